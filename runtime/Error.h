@@ -1,0 +1,65 @@
+// Messages, exit codes and the end of a run.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+// Exit codes; the same class of failure has the same code in every program.
+enum ExitCode {
+  EXIT_OK = 0,
+  EXIT_RESOURCE = 1,      // memory, block size, stream I/O, error file
+  EXIT_NOBREAK = 8,       // break handler cannot be installed
+  EXIT_BREAK = 9,         // the user interrupted the run
+  EXIT_OPEN_IN = 10,      // an input file cannot be opened
+  EXIT_OPEN_OUT = 11,     // an output file cannot be created
+  EXIT_READ = 13,         // read error on an input
+  EXIT_WRITE = 14,        // write error on an output
+  EXIT_CAPSTREAM = 33,    // umbragen: no stream over a cap file
+  EXIT_FILTER = 34,       // umbragen: the packet filter cannot be made
+  EXIT_PASS = 35,         // umbragen: filtering a pass failed
+  EXIT_ATTRTYPE = 52,     // umbragen: unsupported attribute type or missing descriptor
+  EXIT_NOCAMERA = 56,     // umbragen: no camera
+  EXIT_NOLIGHT = 57,      // umbragen: no light list
+  EXIT_UNDEFMTH = 62,     // a display method the display does not provide
+  EXIT_USAGE = 90,        // usage text shown
+  EXIT_GEOMETRY = 91,     // geometry error
+  EXIT_DISPLAY = 92,      // display cannot be opened
+  EXIT_BADPASS = 127      // umbragen: illegal pass number
+};
+
+// Writes one message to the destination chosen by the ERROR setting on the first call:
+// standard error (unset or "STDERR"), standard output ("STDOUT") or a file, which the first
+// message empties and every message reopens, appends to and closes. errno is preserved.
+// Conversions: d c o u x (int), ld lu lx ... (long), e f g (double), s (string).
+void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints a format with a collected argument list, one conversion per segment.
+void fprintv(FILE* stream, const char* format, va_list args);
+
+// Returns the end of the next format segment starting at pos and stores its argument type:
+// 'i' (int), 'l' (long), 'f' (double), 's' (string) or 0 (no conversion).
+const char* parseFmt(const char* pos, char* type);
+
+// Ends the process: runs the registered exit hooks (last registered first), then exits.
+[[noreturn]] void ourExit(int code);
+
+// Registers something that must happen before the process ends through ourExit, such as
+// releasing a display. A hook runs at most once. At most 8 hooks.
+void addExitHook(void (*hook)());
+void removeExitHook(void (*hook)());
+
+// Installs the break handler: SIGINT ignores further interrupts and ends the run with 9.
+void ourInit();
+
+// The program's usage routine: prints its usage lines through Error and calls ourExit(90).
+// Each main registers its own with setUsage; without one, usage only exits with 90.
+void setUsage(void (*usageRtn)());
+[[noreturn]] void usage();
+
+// "<program>: '<arg>' more values expected\n" and usage(); "... unknown option" likewise.
+// The program name is the one given to initAtArgs.
+[[noreturn]] void moreValuesExpected(const char* arg);
+[[noreturn]] void unknownOption(const char* arg);
+
+// Test hook: forget the decided error destination, so the next Error decides it anew.
+void resetErrorDestination();

@@ -1,0 +1,35 @@
+// Elapsed time, timing stamps and the date text of new image headers.
+#pragma once
+
+#include <cstdint>
+
+// Chooses the stamp stream from STAMP (unset: off; "stdout"/"STDOUT": standard output;
+// anything else: standard error) and starts the clock.
+void initTime();
+
+// One stamp line when stamps are on: "%7.2f secs: %8ld curr, %8ld high[,  msg]\n".
+void stamp(const char* msg);
+
+// Hundredths of a second since initTime.
+int32_t getTime();
+
+// The elapsed seconds as "%7.2f"; a static buffer the next call overwrites.
+const char* asciiTime();
+
+// The current date and time as "Mon dd hh:mm:ss yyyy"; same static buffer.
+const char* asciiDate();
+
+// Waits by polling getTime until hundredths have passed; returns at once for 0 or less.
+void waitTime(int32_t hundredths);
+
+// Which clock getTime reads: the time of day (image programs) or the processor clock (umbragen).
+enum TimerClock { TIMER_TIME_OF_DAY, TIMER_PROCESSOR };
+void setTimerClock(TimerClock clock);
+
+// Test hook: replaces the time of day (in hundredths since midnight) and the calendar used by
+// getTime and asciiDate. Null restores the system clock.
+struct ClockReading {
+  int year, month, day;                     // month 1..12
+  int hours, minutes, seconds, hundredths;
+};
+void setClockSource(void (*read)(ClockReading* now));

@@ -1,0 +1,15 @@
+// Argument files: "-@ file" on the command line is replaced in place by the file's words.
+#pragma once
+
+// Expands argument files; replaces the caller's count and vector with the expanded ones.
+// The words of defFile (may be null; a missing one is skipped) come before the arguments.
+void initAtArgs(int* argc, char*** argv, const char* pgmName, const char* defFile);
+
+// Appends the words of one argument file to the vector (nesting through "-@").
+void getFileArgs(const char* pgmName, const char* fileName, int mustExist);
+
+// Frees the argument-file buffers and the vector; the expanded strings are invalid afterwards.
+void freeAtArgs();
+
+const char* getPgmName();
+const char* getArgv0Name();
