@@ -1,0 +1,20 @@
+// Per-program constants.
+#include "runtime/Program.h"
+
+#include "runtime/Error.h"
+#include "runtime/Timer.h"
+#include "runtime/getBytes.h"
+#include "runtime/version.h"
+
+void setProgram(ProgramKind kind, void (*usageRtn)()) {
+  if (kind == PROGRAM_SHADOW) {
+    setMaxBlockSize(4294967258ull);
+    setTimerClock(TIMER_PROCESSOR);
+    setVersionPlatform("386p ICCB 1.1");
+  } else {
+    setMaxBlockSize(65500);
+    setTimerClock(TIMER_TIME_OF_DAY);
+    setVersionPlatform("M5");
+  }
+  setUsage(usageRtn);
+}

@@ -1,0 +1,164 @@
+// Argument files: "-@ name" is replaced in place by the words of the file, which may nest.
+#include "runtime/atArgs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "runtime/ourOpen.h"
+
+namespace {
+
+const char* pgmName = nullptr;
+char** vec = nullptr;
+int vecCnt = 0;
+int vecCap = 0;
+char** bufs = nullptr;
+int bufCnt = 0;
+int bufCap = 0;
+int depth = 0;   // argument files being read right now, one inside the other
+
+// A file that names itself, directly or through others, would nest without end; real nesting
+// never comes near this.
+constexpr int MAX_DEPTH = 32;
+
+void append(char* word) {
+  if (vecCnt == vecCap) {
+    int cap = vecCap > 0 ? vecCap * 2 : 4;
+    char** nv = static_cast<char**>(getBytes(sizeof(char*) * cap));
+    if (vecCnt) memcpy(nv, vec, sizeof(char*) * vecCnt);
+    if (vec) freeBytes(vec);
+    vec = nv;
+    vecCap = cap;
+  }
+  vec[vecCnt++] = word;
+}
+
+void keepBuffer(char* buf) {
+  if (bufCnt == bufCap) {
+    int cap = bufCap > 0 ? bufCap * 2 : 5;
+    char** nb = static_cast<char**>(getBytes(sizeof(char*) * cap));
+    if (bufCnt) memcpy(nb, bufs, sizeof(char*) * bufCnt);
+    if (bufs) freeBytes(bufs);
+    bufs = nb;
+    bufCap = cap;
+  }
+  bufs[bufCnt++] = buf;
+}
+
+bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
+
+}  // namespace
+
+void initAtArgs(int* argc, char*** argv, const char* name, const char* defFile) {
+  pgmName = name;
+  vecCap = *argc > 0 ? *argc : 1;
+  vec = static_cast<char**>(getBytes(sizeof(char*) * vecCap));
+  vec[0] = *argc > 0 ? (*argv)[0] : nullptr;
+  vecCnt = 1;
+  if (defFile) getFileArgs(name, defFile, 0);
+  for (int i = 1; i < *argc; ++i) {
+    char* arg = (*argv)[i];
+    if (strcmp(arg, "-@") == 0) {
+      if (i + 1 >= *argc) {
+        Error("%s: '-@' more values expected\n", name);
+        usage();
+      }
+      getFileArgs(name, (*argv)[++i], 1);
+    } else {
+      append(arg);
+    }
+  }
+  *argc = vecCnt;
+  *argv = vec;
+}
+
+void getFileArgs(const char* name, const char* fileName, int mustExist) {
+  int fd = ourOpen(fileName, O_RDONLY | O_BINARY);
+  if (fd < 0) {
+    if (mustExist) {
+      Error("%s: file %s not found\n", name, fileName);
+      usage();
+    }
+    return;
+  }
+  if (depth >= MAX_DEPTH) {
+    close(fd);
+    Error("getFileArgs: argument files nested too deep at %s\n", fileName);
+    usage();
+  }
+  off_t size = lseek(fd, 0, SEEK_END);
+  if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    Error("getFileArgs: Error reading file %s\n", fileName);
+    ourExit(EXIT_READ);
+  }
+  if (size == 0) {
+    close(fd);
+    return;
+  }
+  char* buf = static_cast<char*>(getBytes(static_cast<size_t>(size) + 1));
+  keepBuffer(buf);
+  off_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buf + got, static_cast<size_t>(size - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  close(fd);
+  if (got < size) {
+    Error("getFileArgs: Error reading file %s\n", fileName);
+    ourExit(EXIT_READ);
+  }
+  buf[size] = 0;
+
+  ++depth;
+  bool afterAt = false;
+  char* p = buf;
+  char* end = buf + size;
+  while (p < end) {
+    while (p < end && isSep(static_cast<unsigned char>(*p))) *p++ = 0;
+    if (p >= end) break;
+    char* word;
+    if (*p == '"') {
+      word = ++p;
+      while (p < end && *p != '"') ++p;
+      *p = 0;            // the closing quote, or the terminator byte after the file
+      if (p < end) ++p;  // text right after the quote starts the next word
+    } else if (*p == '#') {
+      while (p < end && *p != '\n') ++p;
+      continue;
+    } else {
+      word = p;
+      while (p < end && !isSep(static_cast<unsigned char>(*p))) ++p;
+      if (p < end) *p++ = 0;
+    }
+    if (afterAt) {
+      getFileArgs(name, word, 1);
+      afterAt = false;
+    } else if (strcmp(word, "-@") == 0) {
+      afterAt = true;
+    } else {
+      append(word);
+    }
+  }
+  --depth;
+  if (afterAt) Error("getFileArgs: -@ argument with no filename!\n");
+}
+
+void freeAtArgs() {
+  for (int i = 0; i < bufCnt; ++i) freeBytes(bufs[i]);
+  if (bufs) freeBytes(bufs);
+  if (vec) freeBytes(vec);
+  bufs = nullptr;
+  bufCnt = bufCap = 0;
+  vec = nullptr;
+  vecCnt = vecCap = 0;
+}
+
+const char* getPgmName() { return pgmName ? pgmName : ""; }
+const char* getArgv0Name() { return vec && vecCnt > 0 ? vec[0] : nullptr; }

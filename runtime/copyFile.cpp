@@ -1,0 +1,68 @@
+// Byte-for-byte copy of one file to another.
+#include "runtime/copyFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "runtime/ourOpen.h"
+
+namespace {
+
+constexpr size_t COPY_BUF = 16384;
+
+// Writes all of len bytes unless the file refuses; a short count means the disk is full.
+bool writeAll(int fd, const char* p, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int copyFile(const char* src, const char* dst) {
+  int in = ourOpen(src, O_RDONLY | O_BINARY);
+  if (in < 0) {
+    Error("copyFile: Cannot open '%s'\n", src);
+    return EXIT_OPEN_IN;
+  }
+  int out = ourCreat(dst, O_BINARY | PERM_RW);
+  if (out < 0) {
+    Error("copyFile: Cannot create '%s'\n", dst);
+    close(in);
+    return EXIT_OPEN_OUT;
+  }
+  // The whole buffer moves per system call.
+  char* buf = static_cast<char*>(getBytes(COPY_BUF));
+  int result = 0;
+  for (;;) {
+    ssize_t n = read(in, buf, COPY_BUF);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;
+    if (n < 0) {
+      Error("copyFile: Error reading file '%s'\n", src);
+      result = EXIT_READ;
+      break;
+    }
+    if (!writeAll(out, buf, static_cast<size_t>(n))) {
+      Error("copyFile: Error writing file '%s'\n", dst);
+      result = EXIT_WRITE;
+      break;
+    }
+  }
+  freeBytes(buf);
+  close(in);
+  if (close(out) != 0 && result == 0) {
+    Error("copyFile: Error writing file '%s'\n", dst);
+    result = EXIT_WRITE;
+  }
+  return result;
+}

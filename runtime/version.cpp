@@ -1,0 +1,24 @@
+// The version banner of the option "--".
+#include "runtime/version.h"
+
+#include <initializer_list>
+
+#include "runtime/Error.h"
+
+namespace {
+
+const char* platformWords = "M5";
+
+}  // namespace
+
+void setVersionPlatform(const char* platform) { platformWords = platform; }
+
+void version(const char* name, const char* ver, const char* extra1, const char* extra2,
+             const char* extra3) {
+  Error("%s\n", name);
+  Error("\tKorvane %s %s\n", ver, platformWords);
+  for (const char* extra : {extra1, extra2, extra3})
+    if (extra) Error("\t%s\n", extra);
+  Error("\n");
+  usage();
+}
