@@ -7,7 +7,9 @@
 #include "runtime/getBytes.h"
 
 Object* newObject(size_t size) {
-  Object* obj = static_cast<Object*>(getBytes(size < sizeof(Object) ? sizeof(Object) : size));
+  // The head is wider here than where the sizes of some callers were worked out; the block
+  // always holds it, and the totals count the size asked for.
+  Object* obj = static_cast<Object*>(getBytesAccounted(size, size < sizeof(Object) ? sizeof(Object) : size));
   obj->refKnt = 0;
   obj->freeMth = freeObject;
   return obj;

@@ -22,10 +22,10 @@ struct alignas(alignof(max_align_t)) BlockHead {
 void setMaxBlockSize(uint64_t max) { maxBlock = max; }
 uint64_t maxBlockSize() { return maxBlock; }
 
-void* getBytes(size_t size) {
+void* getBytesAccounted(size_t size, size_t room) {
   // The header holds any size_t; sizes that overflow together with the header fail like an
   // exhausted heap.
-  void* raw = size <= SIZE_MAX - sizeof(BlockHead) ? malloc(size + sizeof(BlockHead)) : nullptr;
+  void* raw = room <= SIZE_MAX - sizeof(BlockHead) ? malloc(room + sizeof(BlockHead)) : nullptr;
   if (!raw) {
     Error("getBytes: error allocating %u byte buffer\n", static_cast<unsigned>(size));
     Error("getBytes: %ld bytes are currently allocated\n", static_cast<long>(byteCnt));
@@ -37,6 +37,8 @@ void* getBytes(size_t size) {
   if (byteCnt > highCnt) highCnt = byteCnt;
   return head + 1;
 }
+
+void* getBytes(size_t size) { return getBytesAccounted(size, size); }
 
 void freeBytes(void* block) {
   BlockHead* head = static_cast<BlockHead*>(block) - 1;

@@ -10,6 +10,10 @@ extern int32_t highCnt;  // the largest byteCnt of the run
 // A new block of size bytes, not initialised. Never returns null: exhaustion ends the run (1).
 void* getBytes(size_t size);
 
+// getBytes that counts size bytes but makes room for at least room bytes (objects whose declared
+// size is smaller than their head on this platform).
+void* getBytesAccounted(size_t size, size_t room);
+
 // getBytes after checking size against the program's maximum block size.
 void* getLBytes(uint64_t size);
 

@@ -1,0 +1,138 @@
+// End-to-end tests of the main skeleton through a small program that follows it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Subprocess.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage:   skeltool [options] inFile outFile\n"
+    "options: [-v value] [-p x y] [-w seconds]\n";
+
+class Skeleton : public ::testing::Test {
+ protected:
+  RunResult run(const std::vector<std::string>& args,
+                std::vector<std::pair<std::string, std::string>> env = {}) {
+    RunOptions o;
+    o.cwd = dir.path();
+    o.env = std::move(env);
+    return runProgram(programPath("skeltool"), args, o);
+  }
+  TempDir dir;
+};
+
+TEST_F(Skeleton, StampsAndWork) {
+  writeFile(dir.file("in"), "payload");
+  RunResult r = run({"-v", "12", "in", "out"}, {{"STAMP", "STDOUT"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "value 12\n");
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      r.out,
+      "   0\\.[0-9][0-9] secs: +[0-9]+ curr, +[0-9]+ high,  skeltool begin\n"
+      "   0\\.[0-9][0-9] secs: +0 curr, +[0-9]+ high,  skeltool end\n"))
+      << r.out;
+  EXPECT_EQ(readFile(dir.file("out")), "payload");
+}
+
+TEST_F(Skeleton, ArgumentFilesExpandInPlace) {
+  writeFile(dir.file("in"), "x");
+  const char f[] = "-v 1 \"-p\"\x1A 2\0 3 # a comment -v 9\n-@ g\n#\n-v 4";
+  writeFile(dir.file("f"), std::string(f, sizeof f - 1));
+  writeFile(dir.file("g"), "-v \"\" -v 5");
+  RunResult r = run({"-v", "0", "-@", "f", "in", "out", "-v", "6"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "value 0\nvalue 1\npoint 2 3\nvalue 0\nvalue 5\nvalue 4\nvalue 6\n");
+}
+
+TEST_F(Skeleton, ArgumentFileFailures) {
+  writeFile(dir.file("in"), "x");
+  writeFile(dir.file("tail"), "-v 7 -@");
+  writeFile(dir.file("self"), "-v 1 -@ self");
+  writeFile(dir.file("a"), "-@ b");
+  writeFile(dir.file("b"), "-@ a");
+  writeFile(dir.file("empty"), "");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"in", "out", "-@"}, 90, std::string("skeltool: '-@' more values expected\n") + USAGE},
+      {{"-@", "missing", "in", "out"}, 90, std::string("skeltool: file missing not found\n") + USAGE},
+      {{"-@", "tail", "in", "out"}, 0, "getFileArgs: -@ argument with no filename!\nvalue 7\n"},
+      {{"-@", "empty", "in", "out"}, 0, ""},
+      {{"-@", "self", "in", "out"}, 90,
+       "getFileArgs: argument files nested too deep at self\n" + std::string(USAGE)},
+      {{"-@", "a", "in", "out"}, 90, "getFileArgs: argument files nested too deep at a\n" + std::string(USAGE)},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+  }
+}
+
+TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
+  writeFile(dir.file("in"), "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"in"}, USAGE},
+      {{"in", "out", "more"}, USAGE},
+      {{"-x", "in", "out"}, std::string("skeltool: '-x' unknown option\n") + USAGE},
+      {{"-V", "in", "out"}, std::string("skeltool: '-V' unknown option\n") + USAGE},
+      {{"in", "out", "-p", "1"}, std::string("skeltool: '-p' more values expected\n") + USAGE},
+      {{"--"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+      {{"--anything", "in", "out"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 90) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.out, "");
+  }
+  // Only the second character names the option; a lone "-" is a file name.
+  RunResult r = run({"-vvv", "3", "in", "out"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "value 3\n");
+  // ERROR sends every message, usage included, to the file.
+  r = run({"-q", "in", "out"}, {{"ERROR", "errs.txt"}});
+  EXPECT_EQ(r.exitCode, 90);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(dir.file("errs.txt")), std::string("skeltool: '-q' unknown option\n") + USAGE);
+}
+
+TEST_F(Skeleton, InterruptEndsWithNine) {
+  writeFile(dir.file("in"), "x");
+  int errPipe[2];
+  ASSERT_EQ(pipe(errPipe), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errPipe[1], 2);
+    close(errPipe[0]);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    std::string path = programPath("skeltool");
+    execl(path.c_str(), path.c_str(), "-w", "20", "in", "out", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errPipe[1]);
+  char buf[16] = {};
+  ASSERT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the handler is in place
+  EXPECT_STREQ(buf, "waiting\n");
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(errPipe[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 9);
+}
+
+}  // namespace
