@@ -8,17 +8,19 @@
 
 namespace {
 
-const char* settingsFile = nullptr;   // null: the real one
+char settingsFile[4096];              // empty: the real one
 char lineBuf[128];                    // a value from the file lives here until the next lookup
 
 }  // namespace
 
-void setSettingsFile(const char* path) { settingsFile = path; }
+void setSettingsFile(const char* path) {
+  snprintf(settingsFile, sizeof settingsFile, "%s", path ? path : "");
+}
 
 const char* ourGetEnv(const char* name) {
   if (!name) return nullptr;
   if (const char* v = getenv(name)) return v;
-  FILE* f = fopen(settingsFile ? settingsFile : "/korv.env", "r");
+  FILE* f = fopen(settingsFile[0] ? settingsFile : "/korv.env", "r");
   if (!f) return nullptr;
   // Lines are read 127 characters at a time; the rest of a longer line reads as a line of its own.
   while (fgets(lineBuf, sizeof lineBuf, f)) {

@@ -35,7 +35,7 @@ class Runtime : public ::testing::Test {
   void SetUp() override {
     unsetenv("ERROR");
     unsetenv("STAMP");
-    setSettingsFile(dir.file("none.env").c_str());
+    setSettingsFile(noSettings.c_str());
     resetErrorDestination();
   }
   void TearDown() override {
@@ -43,6 +43,7 @@ class Runtime : public ::testing::Test {
     setSettingsFile(nullptr);
   }
   TempDir dir;
+  std::string noSettings = dir.file("none.env");
 };
 
 TEST_F(Runtime, FprintvConversions) {
@@ -147,7 +148,8 @@ TEST_F(Runtime, SettingsFileLookup) {
   EXPECT_STREQ(getDefault("NOT_THERE", "dflt"), "dflt");
   EXPECT_STREQ(getDefault("TWICE", "dflt"), "first");
   unsetenv("FROMENV");
-  setSettingsFile(dir.file("absent.env").c_str());
+  std::string absent = dir.file("absent.env");
+  setSettingsFile(absent.c_str());
   EXPECT_EQ(ourGetEnv("PRMSPATH"), nullptr);
 }
 
