@@ -1,0 +1,66 @@
+// A buffer of fixed-size items over a file descriptor: take items to read, put items to write.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Object.h"
+
+struct FileStream;
+
+using FillRtn = uint8_t* (*)(FileStream* s);
+using FlushRtn = uint8_t* (*)(FileStream* s, int final);
+using StreamHook = void (*)(uint8_t* pos, int32_t count);
+
+enum { STREAM_MAX_IO = 32767 };   // the largest single read or write
+
+struct FileStream : Object {
+  int32_t nItems;      // capacity of the buffer in items
+  uint8_t* base;       // start of the buffer
+  uint8_t* next;       // next item; null right after openFileStream
+  int32_t left;        // reading: items not taken yet; writing: free slots; -1 when exhausted
+  int16_t itemSize;    // bytes per item
+  int32_t limit;       // most items the stream may move in all; 0 or less: no limit
+  int32_t done;        // items moved between buffer and file since openFileStream
+  FillRtn fill;        // refills the buffer (fileFill)
+  FlushRtn flush;      // writes the buffer (fileFlush)
+  int16_t fd;          // file descriptor; -1 until openFileStream
+  uint8_t* carry;      // first byte of a partial item left by the last load
+  int16_t nCarry;      // bytes of that partial item
+  StreamHook hook;     // called after each load and before each write; null by default
+};
+
+// A stream with its own buffer of nItems x itemSize bytes, or null after
+// "setBuffer: size <= 0\n" when either is 0 or less.
+FileStream* newFileStream(int32_t nItems, int16_t itemSize);
+
+// Gives the stream a buffer (a new one when buf is null); 0, or 1 for sizes 0 or less.
+int setBuffer(FileStream* s, uint8_t* buf, int32_t nItems, int16_t itemSize);
+
+// Attaches a descriptor and starts counting; the first take calls fill or flush.
+void openFileStream(FileStream* s, int fd, int32_t limit);
+
+// Frees the buffer and the record; the descriptor stays open. Null is ignored.
+void freeFileStream(FileStream* s);
+
+// Refills the buffer; the first item, already taken, or null at the end of the data.
+uint8_t* fileFill(FileStream* s);
+
+// Writes the buffer. final 0: the first slot of the emptied buffer, already taken.
+// final 1: null, with the whole buffer free for more puts.
+uint8_t* fileFlush(FileStream* s, int final);
+
+// The next item to read, or null at the end of the data.
+inline uint8_t* getItem(FileStream* s) {
+  if (--s->left < 0) return s->fill(s);
+  uint8_t* item = s->next;
+  s->next += s->itemSize;
+  return item;
+}
+
+// The next free slot to write, or null.
+inline uint8_t* putItem(FileStream* s) {
+  if (--s->left < 0) return s->flush(s, 0);
+  uint8_t* slot = s->next;
+  s->next += s->itemSize;
+  return slot;
+}

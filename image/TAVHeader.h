@@ -1,0 +1,94 @@
+// The native image file: its 1024-byte header, format codes, byte order and the mip table.
+#pragma once
+
+#include <cstdint>
+
+#include "image/Image.h"
+#include "image/MipTable.h"
+
+// Native format codes.
+enum {
+  TAVIMG_UNDEFINED = -1,           // native code of a generic code without a native form
+  TAVIMG_RGBA8PIX = 2,             // r, g, b, a per pixel
+  TAVIMG_6LHRUN = 11,              // 6-byte runs: r, g, b, a, count low, count high
+  TAVIMG_2RUN = 12,                // 2-byte runs (len << 9 | entry), map in another file
+  TAVIMG_2RUNMAP = 13,             // the same with the map in the file
+  TAVIMG_COLORMAP = 20,            // a colour map
+  TAVIMG_TXRMAP = 21,              // texture map, pixels as TAVIMG_RGBA8PIX
+  TAVIMG_MIPMAP = 22,              // mip-map pyramid of rgba8 levels
+  TAVIMG_ONEDRGBA8 = 23,           // one-dimensional rgba8
+  TAVIMG_ONEDBYTE = 24,            // one grey byte per pixel
+  TAVIMG_MIPMAP_R_TXTR_ONLY = 27   // mip map, texture-only kind
+};
+
+constexpr uint32_t TAV_MAGIC = 0xE880;
+enum {
+  TAV_VERSION = 2,
+  TAV_HEADER_SIZE = 1024,          // bytes of the header in the file
+  TAV_CMAP_OFFSET = 1024,          // colour map or mip table
+  TAV_CMAP_ENTRIES = 512,          // entries of a colour map
+  TAV_CMAP_SIZE = 2048,            // bytes of a full colour map
+  TAV_DATA_OFFSET = 1024,          // scanlines of the formats without a table
+  TAV_MAPDATA_OFFSET = 3072,       // scanlines after a colour map
+  TAV_MIPDATA_OFFSET = 1156,       // level data after the mip table
+  TAV_LABEL_SIZE = 128,
+  TAV_DATE_SIZE = 26,
+  TAV_CMAPNAME_SIZE = 576,
+  TAV_RESTEXT_SIZE = 258
+};
+
+// The header as held in memory, always in this machine's byte order. The file is encoded and
+// decoded field by field (TAVencodeHeader, TAVdecodeHeader); the offsets are those in the file.
+struct TAVHeader {
+  uint32_t magic;                    // 0: TAV_MAGIC
+  int16_t version;                   // 4: 2
+  char label[TAV_LABEL_SIZE];        // 6: title
+  char date[TAV_DATE_SIZE];          // 134: date text
+  int16_t height;                    // 160: scanlines
+  int16_t width;                     // 162: pixels per scanline
+  uint8_t reserved164[4];            // 164: zero, never converted
+  int16_t format;                    // 168: native format code
+  uint8_t reserved170[2];            // 170: zero, never converted
+  int32_t reserved172;               // 172: zero, converted as 32 bits
+  int16_t reserved176;               // 176: zero, converted as 16 bits
+  int16_t xoffset;                   // 178
+  int16_t yoffset;                   // 180
+  int32_t cmaplen;                   // 182: colour-map length
+  int32_t cmapptr;                   // 186: zero unless edited
+  char cmapname[TAV_CMAPNAME_SIZE];  // 190: external colour map of a TAVIMG_2RUN image
+  char restext[TAV_RESTEXT_SIZE];    // 766: reserved text, zero
+};
+
+// Header, colour map and their free routines (null is ignored).
+TAVHeader* TAVnewHeader();
+void TAVfreeHeader(TAVHeader* hdr);
+rgba8* TAVnewCMap();
+void TAVfreeCMap(rgba8* cmap);
+
+// Little-endian images of the header and the mip table. Decoding terminates the text fields
+// within their room.
+void TAVencodeHeader(const TAVHeader* hdr, uint8_t out[TAV_HEADER_SIZE]);
+void TAVdecodeHeader(const uint8_t in[TAV_HEADER_SIZE], TAVHeader* hdr);
+void TAVencodeMipTable(const MipTable* mt, uint8_t out[MIPTABLE_FILE_SIZE]);
+void TAVdecodeMipTable(const uint8_t in[MIPTABLE_FILE_SIZE], MipTable* mt);
+
+// Header and mip table of the image's file: 0, or 1 after a message.
+int TAVgetHeader(Image* img);
+int TAVputHeader(Image* img);
+int TAVgetMipTable(Image* img);
+int TAVputMipTable(Image* img);
+
+// Byte order: in-place conversions between this machine's order and the opposite one.
+uint16_t TAVswapShort(uint16_t v);
+uint32_t TAVswapLong(uint32_t v);
+void TAVswapShort(int16_t* v);
+void TAVswapLong(int32_t* v);
+void TAVswapHeader(TAVHeader* hdr);
+void TAVswapCMap(rgba8* cmap);
+void TAVswapMipTable(MipTable* mt);
+
+// Format tables.
+int TAVformat2IMG(int tavFormat);      // native -> generic; 0 for unknown codes
+int IMGformat2TAV(int imgFormat);      // generic -> native; -1 without a native form
+const char* TAVputAsc(int tavFormat);  // "TAVIMG_..." or "UNKNOWN TYPE"
+int TAVitemSize(int tavFormat);        // stream item bytes of a format; 0 without one

@@ -1,0 +1,9 @@
+// The whole image library.
+#pragma once
+
+#include "image/FileStream.h"
+#include "image/Image.h"
+#include "image/MipTable.h"
+#include "image/PIXImage.h"
+#include "image/TAVHeader.h"
+#include "image/TAVImage.h"
