@@ -1,0 +1,152 @@
+// fusepic: lays a foreground image over a background image, each at its own position, and
+// writes the composite (the background's size and position) as a new run-length image;
+// with -s it shows the result on the screen while it is made.
+#include <cstdlib>
+
+#include "image/image.h"
+#include "runtime/runtime.h"
+#include "tools/fusepic/merge.h"
+#include "tools/fusepic/show.h"
+
+namespace {
+
+void fuseUsage() {
+  Error("Usage:   fusepic [options] backImgFile foreImgFile outImgFile\n");
+  Error("options: [-Ff x y] [-Bb x y] [-s] [-T title]\n");
+  Error("         [-r xRes yRes] [-o xOff yOff] [-k shrink] [-d] [-D]\n");
+  ourExit(EXIT_USAGE);
+}
+
+// Decimal conversion without error checking: a non-number reads as 0.
+int toInt(const char* s) { return static_cast<int>(strtol(s, nullptr, 10)); }
+
+// A position given on the command line: x and y, and whether it was given.
+struct Place {
+  int16_t given = 0;
+  int16_t x = 0, y = 0;
+};
+
+void takePair(int argc, char** argv, int* i, Place* p) {
+  needValues(argc, argv, *i, 2);
+  p->given = 1;
+  p->x = static_cast<int16_t>(toInt(argv[*i + 1]));
+  p->y = static_cast<int16_t>(toInt(argv[*i + 2]));
+  *i += 2;
+}
+
+// Opens an input image and prepares its level 0; either failure ends the run.
+void openInput(Image* img, const char* name) {
+  if (img->openImage(img, name, 0)) ourExit(EXIT_OPEN_IN);
+  if (img->prepReadImage(img, 0)) ourExit(EXIT_READ);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgram(PROGRAM_IMAGE, fuseUsage);
+  ourInit();
+  initTime();
+  stamp("fusepic begin");
+  initAtArgs(&argc, &argv, "fusepic", nullptr);
+
+  const char* names[3];
+  int nameCnt = 0;
+  Place foreAt, foreBy, backAt, backBy;   // -F, -f, -B, -b
+  const char* title = "";
+  ShowOpts show{};
+  Place winRes, winOff;
+  for (int i = 1; i < argc; ++i) {
+    switch (optionLetter(argv[i])) {
+      case 0:
+        addFileName(names, &nameCnt, 3, argv[i]);
+        break;
+      case 'F':
+        takePair(argc, argv, &i, &foreAt);
+        break;
+      case 'f':
+        takePair(argc, argv, &i, &foreBy);
+        break;
+      case 'B':
+        takePair(argc, argv, &i, &backAt);
+        break;
+      case 'b':
+        takePair(argc, argv, &i, &backBy);
+        break;
+      case 's':
+        show.on = 1;
+        break;
+      case 'T':
+        needValues(argc, argv, i, 1);
+        title = argv[++i];
+        break;
+      case 'r':
+        takePair(argc, argv, &i, &winRes);
+        break;
+      case 'o':
+        takePair(argc, argv, &i, &winOff);
+        break;
+      case 'k':
+        needValues(argc, argv, i, 1);
+        show.hasShrink = 1;
+        show.shrink = clampShrink(toInt(argv[++i]));
+        break;
+      case 'd':
+        show.dither = 1;
+        break;
+      case 'D':
+        show.noParams = 1;
+        break;
+      case '-':
+        version("fusepic", "V3.20", "VESA SVGA", nullptr, nullptr);
+      default:
+        unknownOption(argv[i]);
+    }
+  }
+  needFileNames(nameCnt, 3);
+  show.hasRes = winRes.given, show.xRes = winRes.x, show.yRes = winRes.y;
+  show.hasOff = winOff.given, show.xOff = winOff.x, show.yOff = winOff.y;
+
+  Image* fore = takeObj(newImage(IMAGE_KIND_TAV));
+  Image* back = takeObj(newImage(IMAGE_KIND_TAV));
+  Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+
+  openInput(back, names[0]);
+  openInput(fore, names[1]);
+
+  // Placement, in the 16 bits the images' own offsets have.
+  const int16_t Bx = static_cast<int16_t>((backAt.given ? backAt.x : back->xOffset) + backBy.x);
+  const int16_t By = static_cast<int16_t>((backAt.given ? backAt.y : back->yOffset) + backBy.y);
+  const int16_t Fx = static_cast<int16_t>((foreAt.given ? foreAt.x : fore->xOffset) + foreBy.x);
+  const int16_t Fy = static_cast<int16_t>((foreAt.given ? foreAt.y : fore->yOffset) + foreBy.y);
+  const int16_t dX = static_cast<int16_t>(Fx - Bx);
+  const int16_t dY = static_cast<int16_t>((back->yRes - fore->yRes) + (By - Fy));
+
+  if (!(dX < back->xRes && dX + fore->xRes > 0)) {
+    Error("fusepic: ERROR images do not overlap in X direction\n");
+    ourExit(EXIT_GEOMETRY);
+  }
+  if (!(dY < back->yRes && dY + fore->yRes > 0)) {
+    Error("fusepic: ERROR images do not overlap in Y direction\n");
+    ourExit(EXIT_GEOMETRY);
+  }
+
+  setTitle(out, "fusepic", title);
+  out->xRes = back->xRes;
+  out->yRes = back->yRes;
+  out->xOffset = Bx;
+  out->yOffset = By;
+  if (out->creatImage(out, names[2], 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
+  if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
+
+  if (show.on) openShow(&show, out->xRes, out->yRes);
+
+  mergeImages(back, fore, out, dX, dY);
+
+  dropObj(out);
+  dropObj(back);
+  dropObj(fore);
+  closeShow();
+  freeAtArgs();
+  stamp("fusepic end");
+  ourExit(EXIT_OK);
+}
