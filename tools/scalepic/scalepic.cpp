@@ -1,0 +1,235 @@
+// scalepic: resizes a native image by bilinear resampling into an image of 6-byte runs, or,
+// without a new resolution, copies the file unchanged.
+//
+// The input is read once, in file order, holding two consecutive rows; every output row is
+// written as soon as it is made. Memory is a handful of lines, whatever the image height.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "image/image.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr int MAX_RES = 32767;   // the header keeps resolutions in 16 bits
+
+void scaleUsage() {
+  Error("Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n");
+  ourExit(EXIT_USAGE);
+}
+
+// The factor (in - 1) / (out - 1): divided in extended precision, kept in single. A side of
+// one pixel takes the first input pixel or row, as every first output pixel does.
+float scaleFactor(int in, int out) {
+  if (out < 2) return 0.0f;
+  return static_cast<float>(static_cast<long double>(in - 1) / static_cast<long double>(out - 1));
+}
+
+// Where each output column samples the input: the left input pixel e and the weight f of
+// the right one, packed as e << 9 | f (f is 0 to 256). The arithmetic is the same for every
+// row, so it is done once per column instead of once per pixel.
+void makeColumns(uint32_t* cols, int inX, int outX, float xScale) {
+  for (int i = 0; i < outX; ++i) {
+    double x = static_cast<double>(i) * static_cast<double>(xScale);   // exact
+    int e = static_cast<int>(std::floor(x));
+    float xs = static_cast<float>(x);
+    int f = static_cast<int>((static_cast<double>(xs) - e) * 256.0);
+    // The last column maps onto the last input pixel; a factor rounded up can only put it a
+    // fraction of a pixel beyond, which the weight above already truncates to 0.
+    if (e >= inX - 1) {
+      e = inX - 1;
+      f = 0;
+    }
+    cols[i] = static_cast<uint32_t>(e) << 9 | static_cast<uint32_t>(f);
+  }
+}
+
+inline uint32_t loadPixel(const rgba8* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void storePixel(rgba8* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Every byte (a * (256 - w) + b * w) / 256 rounded down, two bytes per multiply: each 16-bit
+// lane holds at most 255 * 256, so no lane spills into the next.
+inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
+  constexpr uint32_t M = 0x00FF00FFu;
+  uint32_t lo = ((a & M) * (256 - w) + (b & M) * w) >> 8 & M;
+  uint32_t hi = (((a >> 8) & M) * (256 - w) + ((b >> 8) & M) * w) & ~M;
+  return lo | hi;
+}
+
+// Resamples one input line into outX pixels.
+void scaleLine(const rgba8* in, rgba8* out, const uint32_t* cols, int outX) {
+  for (int i = 0; i < outX; ++i) {
+    uint32_t e = cols[i] >> 9, f = cols[i] & 0x1FF;
+    if (f == 0)
+      out[i] = in[e];
+    else if (f == 256)
+      out[i] = in[e + 1];
+    else
+      storePixel(out + i, mixPixel(loadPixel(in + e), loadPixel(in + e + 1), f));
+  }
+}
+
+// Mixes two resampled lines with the weight w of the second (1 to 255).
+void mixLines(const rgba8* a, const rgba8* b, rgba8* out, int n, uint32_t w) {
+  for (int i = 0; i < n; ++i) storePixel(out + i, mixPixel(loadPixel(a + i), loadPixel(b + i), w));
+}
+
+// Reads the input scanline with the given number (rows count down from the first one stored).
+void readRow(Image* in, int inX, rgba8* line, int rowNum) {
+  if (in->fstrm2rgba8(in, inX, line) <= 0) {
+    Error("scalepic: Error at scanline %d\n", rowNum);
+    ourExit(EXIT_READ);
+  }
+}
+
+// Releases the output image; its free method completes the file (final flush, header). A
+// file that cannot be completed ends the run with the write-error code, not with success.
+void releaseOutput(Image* out) {
+  if (--out->refKnt <= 0 && freeTAVImage(out)) ourExit(EXIT_WRITE);
+}
+
+void resize(const char* inName, const char* outName, int outX, int outY, const char* title) {
+  Image* in = takeObj(newImage(IMAGE_KIND_TAV));
+  if (in->openImage(in, inName, 0)) ourExit(EXIT_OPEN_IN);
+  if (in->prepReadImage(in, 0)) ourExit(EXIT_READ);
+  const int inX = in->xRes, inY = in->yRes;
+  if (inX < 1 || inY < 1) {
+    // Only a mip map with an empty level table gets here: its level 0 has no pixels.
+    Error("scalepic: no pixels in input image (%d %d)\n", inX, inY);
+    ourExit(EXIT_READ);
+  }
+
+  Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+  setTitle(out, "scalepic", title);
+  out->xRes = static_cast<int16_t>(outX);
+  out->yRes = static_cast<int16_t>(outY);
+  if (out->creatImage(out, outName, 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
+  if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
+
+  // Two input rows, the two of them resampled, the mixed row, and the column table.
+  auto* lineA = static_cast<rgba8*>(getLBytes(4ull * inX));
+  auto* lineB = static_cast<rgba8*>(getLBytes(4ull * inX));
+  auto* lineRA = static_cast<rgba8*>(getLBytes(4ull * outX));
+  auto* lineRB = static_cast<rgba8*>(getLBytes(4ull * outX));
+  auto* blend = static_cast<rgba8*>(getLBytes(4ull * outX));
+  auto* cols = static_cast<uint32_t*>(getLBytes(4ull * outX));
+
+  readRow(in, inX, lineA, inY - 1);
+  readRow(in, inX, lineB, inY - 2);
+
+  const float xScale = scaleFactor(inX, outX);
+  const float yScale = scaleFactor(inY, outY);
+  makeColumns(cols, inX, outX, xScale);
+
+  int e = 1;   // the input row held in lineB; lineA holds row e - 1
+  bool freshA = false, freshB = false;
+  const float lastRow = static_cast<float>(inY - 1);
+  for (int k = 0; k < outY; ++k) {
+    float y = static_cast<float>(k) * yScale;
+    if (y > lastRow) y = lastRow;
+    while (static_cast<float>(e) < y) {
+      // Row e becomes the upper row; its resampled line stays good.
+      std::swap(lineA, lineB);
+      std::swap(lineRA, lineRB);
+      freshA = freshB;
+      freshB = false;
+      readRow(in, inX, lineB, inY - 2 - e);
+      ++e;
+    }
+    if (!freshA) scaleLine(lineA, lineRA, cols, outX);
+    if (!freshB) scaleLine(lineB, lineRB, cols, outX);
+    freshA = freshB = true;
+
+    int w;
+    if (y == static_cast<float>(e))
+      w = 256;
+    else if (y == static_cast<float>(e - 1))
+      w = 0;
+    else
+      w = static_cast<int>((y - std::floor(y)) * 256.0f);
+
+    const rgba8* row = lineRA;
+    if (w == 256) {
+      row = lineRB;
+    } else if (w != 0) {
+      mixLines(lineRA, lineRB, blend, outX, static_cast<uint32_t>(w));
+      row = blend;
+    }
+    if (out->rgba82fstrm(out, outX, row)) {
+      Error("scalepic: Error at scanline %d\n", outY - k - 1);
+      ourExit(EXIT_WRITE);
+    }
+  }
+
+  freeBytes(cols);
+  freeBytes(blend);
+  freeBytes(lineRB);
+  freeBytes(lineRA);
+  freeBytes(lineB);
+  freeBytes(lineA);
+  releaseOutput(out);
+  dropObj(in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgram(PROGRAM_IMAGE, scaleUsage);
+  ourInit();
+  initTime();
+  stamp("resize begin");
+  initAtArgs(&argc, &argv, "scalepic", nullptr);
+
+  const char* names[2];
+  int nameCnt = 0;
+  bool resizing = false;
+  int outX = 0, outY = 0;
+  const char* title = "";
+  for (int i = 1; i < argc; ++i) {
+    switch (optionLetter(argv[i])) {
+      case 0:
+        addFileName(names, &nameCnt, 2, argv[i]);
+        break;
+      case 'r':
+        needValues(argc, argv, i, 2);
+        outX = atoi(argv[i + 1]);
+        outY = atoi(argv[i + 2]);
+        i += 2;
+        resizing = true;
+        break;
+      case 'T':
+        needValues(argc, argv, i, 1);
+        title = argv[++i];
+        break;
+      case '-':
+        version("scalepic", "V3.20", nullptr, nullptr, nullptr);
+      default:
+        unknownOption(argv[i]);
+    }
+  }
+  needFileNames(nameCnt, 2);
+
+  if (!resizing) {
+    int rc = copyFile(names[0], names[1]);
+    freeAtArgs();
+    stamp("scalepic end");
+    ourExit(rc);
+  }
+  if (outX < 1 || outY < 1 || outX > MAX_RES || outY > MAX_RES) {
+    Error("scalepic: resolution out of range (%d %d)\n", outX, outY);
+    usage();
+  }
+  resize(names[0], names[1], outX, outY, title);
+
+  freeAtArgs();
+  stamp("scalepic end");
+  ourExit(EXIT_OK);
+}
