@@ -11,7 +11,7 @@ using FillRtn = uint8_t* (*)(FileStream* s);
 using FlushRtn = uint8_t* (*)(FileStream* s, int final);
 using StreamHook = void (*)(uint8_t* pos, int32_t count);
 
-enum { STREAM_MAX_IO = 32767 };   // the largest single read or write
+constexpr int STREAM_MAX_IO = 32767;   // the largest single read or write
 
 struct FileStream : Object {
   int32_t nItems;      // capacity of the buffer in items

@@ -67,7 +67,10 @@ using Tbrun2fstrmMth = int (*)(Image* img, int count, const tbrun* runs);
 using ChagImageMth = void (*)(Image* img);
 using DumpImageMth = void (*)(Image* img, FILE* out);
 
-enum { IMAGE_TITLE_SIZE = 128, IMAGE_DATE_SIZE = 28, IMAGE_NAME_SIZE = 128, IMAGE_NUM_MTHS = 13 };
+constexpr int IMAGE_TITLE_SIZE = 128;
+constexpr int IMAGE_DATE_SIZE = 28;
+constexpr int IMAGE_NAME_SIZE = 128;
+constexpr int IMAGE_NUM_MTHS = 13;
 
 // The image record. The free method (Object head) is the kind's.
 struct Image : Object {

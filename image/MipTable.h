@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-enum { MIP_MAX_LEVELS = 15, MIPTABLE_FILE_SIZE = 132 };
+constexpr int MIP_MAX_LEVELS = 15;        // entries of the level table
+constexpr int MIPTABLE_FILE_SIZE = 132;   // bytes of the table in the file
 
 struct MipLevel {
   int16_t xRes, yRes;   // resolution of the level

@@ -22,20 +22,18 @@ enum {
 };
 
 constexpr uint32_t TAV_MAGIC = 0xE880;
-enum {
-  TAV_VERSION = 2,
-  TAV_HEADER_SIZE = 1024,          // bytes of the header in the file
-  TAV_CMAP_OFFSET = 1024,          // colour map or mip table
-  TAV_CMAP_ENTRIES = 512,          // entries of a colour map
-  TAV_CMAP_SIZE = 2048,            // bytes of a full colour map
-  TAV_DATA_OFFSET = 1024,          // scanlines of the formats without a table
-  TAV_MAPDATA_OFFSET = 3072,       // scanlines after a colour map
-  TAV_MIPDATA_OFFSET = 1156,       // level data after the mip table
-  TAV_LABEL_SIZE = 128,
-  TAV_DATE_SIZE = 26,
-  TAV_CMAPNAME_SIZE = 576,
-  TAV_RESTEXT_SIZE = 258
-};
+constexpr int TAV_VERSION = 2;
+constexpr int TAV_HEADER_SIZE = 1024; // bytes of the header in the file
+constexpr int TAV_CMAP_OFFSET = 1024; // colour map or mip table
+constexpr int TAV_CMAP_ENTRIES = 512; // entries of a colour map
+constexpr int TAV_CMAP_SIZE = 2048; // bytes of a full colour map
+constexpr int TAV_DATA_OFFSET = 1024; // scanlines of the formats without a table
+constexpr int TAV_MAPDATA_OFFSET = 3072; // scanlines after a colour map
+constexpr int TAV_MIPDATA_OFFSET = 1156; // level data after the mip table
+constexpr int TAV_LABEL_SIZE = 128;
+constexpr int TAV_DATE_SIZE = 26;
+constexpr int TAV_CMAPNAME_SIZE = 576;
+constexpr int TAV_RESTEXT_SIZE = 258;
 
 // The header as held in memory, always in this machine's byte order. The file is encoded and
 // decoded field by field (TAVencodeHeader, TAVdecodeHeader); the offsets are those in the file.

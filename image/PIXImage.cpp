@@ -1,0 +1,102 @@
+// The PIX kind: rgba8 scanlines one after the other from the start of the file, nothing
+// else. Whoever opens one sets the resolution.
+#include "image/PIXImage.h"
+
+#include <unistd.h>
+
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+#include "runtime/ourOpen.h"
+
+Image* newPIXImage() {
+  Image* img = static_cast<Image*>(newObject(sizeof(Image)));
+  initImage(img);
+  img->freeMth = freePIXImage;
+  img->imgFlag = 1;
+  img->format = IMG_RGBA8PIX;
+  PIXinitMths(img);
+  return img;
+}
+
+void PIXinitMths(Image* img) {
+  img->openImage = PIXopenImage;
+  img->pathOpen = ImageNullRtn;
+  img->creatImage = creatPIXImage;
+  img->prepReadImage = PIXprepReadImage;
+  img->prepWriteImage = PIXprepWriteImage;
+  img->fstrm2rgba8 = PIXfstrm2rgba8;
+  img->fstrm2sbrun = PIXfstrm2sbrun;
+  img->fstrm2tbrun = ImageNullRtn;
+  img->rgba82fstrm = PIXrgba82fstrm;
+  img->sbrun2fstrm = PIXsbrun2fstrm;
+  img->tbrun2fstrm = ImageNullRtn;
+  img->chagImage = ImageNullRtn;
+  img->dumpImage = dmpImage;
+}
+
+void freePIXImage(Object* obj) {
+  Image* img = static_cast<Image*>(obj);
+  if (img->mode == IMAGE_MODE_WRITE && img->stream) fileFlush(img->stream, 1);
+  freeFileStream(img->stream);
+  img->stream = nullptr;
+  if (img->fd != -1) close(img->fd);
+  img->fd = -1;
+  freeObject(img);
+}
+
+int PIXopenImage(Image* img, const char* name, int flags) {
+  if (!img) {
+    Error("PIXopenImage: NULL image '%s'\n", name);
+    return 1;
+  }
+  int fd = ourOpen(name, flags | O_BINARY);
+  if (fd < 0) {
+    img->fd = -1;
+    Error("PIXopenImage: Error opening '%s'\n", name);
+    return 1;
+  }
+  img->fd = static_cast<int16_t>(fd);
+  img->stream = newFileStream(256, 4);
+  openFileStream(img->stream, fd, 0);
+  imgCopyText(img->fileName, name, sizeof img->fileName);
+  img->mode = IMAGE_MODE_READ;
+  return 0;
+}
+
+int creatPIXImage(Image* img, const char* name, int flags, int format) {
+  if (!img) {
+    Error("creatPIXImage: NULL image '%s'\n", name);
+    return 1;
+  }
+  int fd = ourOpen(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
+  if (fd < 0) {
+    img->fd = -1;
+    Error("creatPIXImage: Error opening '%s'\n", name);
+    return 1;
+  }
+  img->fd = static_cast<int16_t>(fd);
+  img->format = static_cast<int16_t>(format);
+  img->stream = newFileStream(256, 4);
+  openFileStream(img->stream, fd, 0);
+  imgCopyText(img->fileName, name, sizeof img->fileName);
+  img->mode = IMAGE_MODE_WRITE;
+  return 0;
+}
+
+int PIXprepReadImage(Image* img, int level) {
+  img->level = static_cast<int16_t>(level);
+  if (seekTo(img->fd, 0)) {
+    Error("PIXprepReadImage: Error seek\n");
+    return 1;
+  }
+  return 0;
+}
+
+int PIXprepWriteImage(Image* img, int level) {
+  img->level = static_cast<int16_t>(level);
+  if (seekTo(img->fd, 0)) {
+    Error("PIXprepWriteImage: Error seek\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,126 @@
+// The native header: a 1024-byte record at the start of every native file, encoded field by
+// field in little-endian order, or completed in the opposite order for a swapped file.
+#include "image/TAVHeader.h"
+
+#include <cstring>
+
+#include "image/TAVImage.h"
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+
+TAVHeader* TAVnewHeader() {
+  TAVHeader* hdr = static_cast<TAVHeader*>(getBytes(sizeof(TAVHeader)));
+  memset(hdr, 0, sizeof(TAVHeader));
+  hdr->magic = TAV_MAGIC;
+  hdr->version = TAV_VERSION;
+  return hdr;
+}
+
+void TAVfreeHeader(TAVHeader* hdr) {
+  if (hdr) freeBytes(hdr);
+}
+
+rgba8* TAVnewCMap() {
+  rgba8* cmap = static_cast<rgba8*>(getBytes(TAV_CMAP_SIZE));
+  memset(cmap, 0, TAV_CMAP_SIZE);
+  return cmap;
+}
+
+void TAVfreeCMap(rgba8* cmap) {
+  if (cmap) freeBytes(cmap);
+}
+
+void TAVencodeHeader(const TAVHeader* hdr, uint8_t out[TAV_HEADER_SIZE]) {
+  memset(out, 0, TAV_HEADER_SIZE);
+  putLE32(out + 0, hdr->magic);
+  putLE16(out + 4, static_cast<uint16_t>(hdr->version));
+  memcpy(out + 6, hdr->label, TAV_LABEL_SIZE);
+  memcpy(out + 134, hdr->date, TAV_DATE_SIZE);
+  putLE16(out + 160, static_cast<uint16_t>(hdr->height));
+  putLE16(out + 162, static_cast<uint16_t>(hdr->width));
+  memcpy(out + 164, hdr->reserved164, 4);
+  putLE16(out + 168, static_cast<uint16_t>(hdr->format));
+  memcpy(out + 170, hdr->reserved170, 2);
+  putLE32(out + 172, static_cast<uint32_t>(hdr->reserved172));
+  putLE16(out + 176, static_cast<uint16_t>(hdr->reserved176));
+  putLE16(out + 178, static_cast<uint16_t>(hdr->xoffset));
+  putLE16(out + 180, static_cast<uint16_t>(hdr->yoffset));
+  putLE32(out + 182, static_cast<uint32_t>(hdr->cmaplen));
+  putLE32(out + 186, static_cast<uint32_t>(hdr->cmapptr));
+  memcpy(out + 190, hdr->cmapname, TAV_CMAPNAME_SIZE);
+  memcpy(out + 766, hdr->restext, TAV_RESTEXT_SIZE);
+}
+
+// Text fields that fill their whole room in a damaged file are cut by one character, so every
+// text in the record is terminated.
+void TAVdecodeHeader(const uint8_t in[TAV_HEADER_SIZE], TAVHeader* hdr) {
+  hdr->magic = getLE32(in + 0);
+  hdr->version = static_cast<int16_t>(getLE16(in + 4));
+  memcpy(hdr->label, in + 6, TAV_LABEL_SIZE);
+  hdr->label[TAV_LABEL_SIZE - 1] = '\0';
+  memcpy(hdr->date, in + 134, TAV_DATE_SIZE);
+  hdr->date[TAV_DATE_SIZE - 1] = '\0';
+  hdr->height = static_cast<int16_t>(getLE16(in + 160));
+  hdr->width = static_cast<int16_t>(getLE16(in + 162));
+  memcpy(hdr->reserved164, in + 164, 4);
+  hdr->format = static_cast<int16_t>(getLE16(in + 168));
+  memcpy(hdr->reserved170, in + 170, 2);
+  hdr->reserved172 = static_cast<int32_t>(getLE32(in + 172));
+  hdr->reserved176 = static_cast<int16_t>(getLE16(in + 176));
+  hdr->xoffset = static_cast<int16_t>(getLE16(in + 178));
+  hdr->yoffset = static_cast<int16_t>(getLE16(in + 180));
+  hdr->cmaplen = static_cast<int32_t>(getLE32(in + 182));
+  hdr->cmapptr = static_cast<int32_t>(getLE32(in + 186));
+  memcpy(hdr->cmapname, in + 190, TAV_CMAPNAME_SIZE);
+  hdr->cmapname[TAV_CMAPNAME_SIZE - 1] = '\0';
+  memcpy(hdr->restext, in + 766, TAV_RESTEXT_SIZE);
+  hdr->restext[TAV_RESTEXT_SIZE - 1] = '\0';
+}
+
+int TAVgetHeader(Image* img) {
+  TAVImage* tav = tavImage(img);
+  uint8_t raw[TAV_HEADER_SIZE];
+  if (seekTo(img->fd, 0)) {
+    Error("TAVgetHeader: Error seek\n");
+    return 1;
+  }
+  if (readFull(img->fd, raw, sizeof raw) != TAV_HEADER_SIZE) {
+    Error("TAVgetHeader: Error reading header\n");
+    return 1;
+  }
+  TAVHeader* hdr = tav->header;
+  TAVdecodeHeader(raw, hdr);
+  if (TAVswapLong(hdr->magic) == TAV_MAGIC) {
+    TAVswapHeader(hdr);
+    img->swapped = 1;
+  }
+  if (hdr->magic != TAV_MAGIC) {
+    Error("TAVgetHeader: Error bad magic number %08lx - %08lx\n",
+          static_cast<unsigned long>(hdr->magic), static_cast<unsigned long>(TAV_MAGIC));
+    return 1;
+  }
+  if (hdr->format != TAVIMG_COLORMAP && (hdr->height <= 0 || hdr->width <= 0)) {
+    Error("TAVgetHeader: Error bad image size (%d) (%d)\n", hdr->height, hdr->width);
+    return 1;
+  }
+  return 0;
+}
+
+int TAVputHeader(Image* img) {
+  TAVImage* tav = tavImage(img);
+  uint8_t raw[TAV_HEADER_SIZE];
+  if (seekTo(img->fd, 0)) {
+    Error("TAVputHeader: Error seek\n");
+    return 1;
+  }
+  // The record in memory stays in this machine's order.
+  if (img->swapped) TAVswapHeader(tav->header);
+  TAVencodeHeader(tav->header, raw);
+  if (img->swapped) TAVswapHeader(tav->header);
+  if (writeFull(img->fd, raw, sizeof raw) != TAV_HEADER_SIZE) {
+    Error("TAVputHeader: Error writing header\n");
+    return 1;
+  }
+  return 0;
+}

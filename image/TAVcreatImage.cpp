@@ -1,0 +1,35 @@
+// Creating a native image for writing.
+#include "image/TAVImage.h"
+
+#include "runtime/Error.h"
+#include "runtime/ourOpen.h"
+
+int creatTAVImage(Image* img, const char* name, int flags, int format) {
+  if (!img) {
+    Error("creatTAVImage: NULL image '%s'\n", name);
+    return 1;
+  }
+  int fd = ourOpen(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
+  if (fd < 0) {
+    img->fd = -1;
+    Error("creatTAVImage: Error opening '%s'\n", name);
+    return 1;
+  }
+  img->fd = static_cast<int16_t>(fd);
+  img->format = static_cast<int16_t>(format);
+  int code = IMGformat2TAV(format);
+  // A format without a native form gets a header but no stream: every scanline write then
+  // reports the format as unsupported.
+  if (code != TAVIMG_UNDEFINED) {
+    int itemSize = TAVitemSize(code);
+    if (itemSize == 0) {
+      Error("creatTAVImage: Unsupported image format '%s'\n", TAVputAsc(code));
+      return 1;
+    }
+    img->stream = newFileStream(256, static_cast<int16_t>(itemSize));
+    openFileStream(img->stream, img->fd, 0);
+  }
+  img->mode = IMAGE_MODE_WRITE;
+  imgCopyText(img->fileName, name, sizeof img->fileName);
+  return 0;
+}

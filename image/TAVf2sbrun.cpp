@@ -1,0 +1,144 @@
+// Reading one scanline of a native image as runs of equal colour.
+#include "image/TAVcodec.h"
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+
+namespace {
+
+int unsupported(int fmt) {
+  Error("TAVfstrm2sbrun: Unsupported image format '%s'\n", TAVputAsc(fmt));
+  return -1;
+}
+
+// Runs never cross a scanline's end; a longer or empty one comes from a damaged file. Both
+// are refused, so the records never outnumber the pixels asked for.
+int badRun(int run, int left) {
+  if (run == 0)
+    Error("TAVfstrm2sbrun: Error run of length 0\n");
+  else
+    Error("TAVfstrm2sbrun: Error run of %d pixels past the scanline end (%d left)\n", run, left);
+  return -1;
+}
+
+inline void setRun(sbrun* r, uint32_t col, int count) {
+  memcpy(r, &col, 4);
+  r->count = static_cast<uint16_t>(count);
+}
+
+}  // namespace
+
+int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
+  TAVImage* tav = tavImage(img);
+  if (count <= 0 || count > CODEC_MAX_COUNT) {
+    Error("TAVfstrm2sbrun: Error bad pixel count (%d)\n", count);
+    return -1;
+  }
+  int fmt = tav->header->format;
+  int n = 0;
+  if (fmt == TAVIMG_COLORMAP) {
+    const rgba8* e = cmapEntry(tav, tav->cmapIndex);
+    if (!e) {
+      Error("TAVfstrm2sbrun: Error colormap row %d beyond %d entries\n", tav->cmapIndex,
+            tav->cmapCount);
+      return -1;
+    }
+    setRun(runs, loadPix(e), count);
+    ++tav->cmapIndex;
+    return 1;
+  }
+  switch (fmt) {
+    case TAVIMG_RGBA8PIX:
+    case TAVIMG_TXRMAP:
+    case TAVIMG_MIPMAP:
+    case TAVIMG_ONEDRGBA8:
+    case TAVIMG_MIPMAP_R_TXTR_ONLY:
+    case TAVIMG_6LHRUN:
+    case TAVIMG_2RUN:
+    case TAVIMG_2RUNMAP:
+    case TAVIMG_ONEDBYTE: break;
+    default: return unsupported(fmt);
+  }
+  FileStream* s = codecStream(img, fmt);
+  if (!s) return unsupported(fmt);
+
+  switch (fmt) {
+    case TAVIMG_6LHRUN: {
+      int left = count;
+      while (left > 0) {
+        uint8_t* item = getItem(s);
+        if (!item) goto readError;
+        int run = item[4] | (item[5] << 8);
+        if (run == 0 || run > left) return badRun(run, left);
+        setRun(runs + n++, loadPix(item), run);
+        left -= run;
+      }
+      break;
+    }
+    case TAVIMG_2RUN:
+    case TAVIMG_2RUNMAP: {
+      int left = count;
+      while (left > 0) {
+        uint8_t* item = getItem(s);
+        if (!item) goto readError;
+        unsigned word = runWord(item, img->swapped);
+        int run = static_cast<int>(word >> 9);
+        int entry = static_cast<int>(word & 0x1FF);
+        if (run == 0 || run > left) return badRun(run, left);
+        const rgba8* e = cmapEntry(tav, entry);
+        if (!e) {
+          Error("TAVfstrm2sbrun: Error colormap entry %d beyond %d entries\n", entry,
+                tav->cmapCount);
+          return -1;
+        }
+        setRun(runs + n++, loadPix(e), run);
+        left -= run;
+      }
+      break;
+    }
+    case TAVIMG_ONEDBYTE: {
+      uint8_t* item = getItem(s);
+      if (!item) goto readError;
+      uint8_t cur = item[0];
+      int run = 1;
+      for (int i = 1; i < count; ++i) {
+        item = getItem(s);
+        if (!item) goto readError;
+        if (item[0] == cur) {
+          ++run;
+        } else {
+          runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
+          cur = item[0];
+          run = 1;
+        }
+      }
+      runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
+      break;
+    }
+    default: {  // the rgba8 formats
+      uint8_t* item = getItem(s);
+      if (!item) goto readError;
+      uint32_t cur = loadPix(item);
+      int run = 1;
+      for (int i = 1; i < count; ++i) {
+        item = getItem(s);
+        if (!item) goto readError;
+        uint32_t pix = loadPix(item);
+        if (pix == cur) {
+          ++run;
+        } else {
+          setRun(runs + n++, cur, run);
+          cur = pix;
+          run = 1;
+        }
+      }
+      setRun(runs + n++, cur, run);
+      break;
+    }
+  }
+  if (img->compact) compactsbrun(runs, &n);
+  return n;
+
+readError:
+  Error("TAVfstrm2sbrun: Error in file read\n");
+  return -1;
+}

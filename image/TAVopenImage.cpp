@@ -1,0 +1,56 @@
+// Opening a native image for reading, by name or through a path setting.
+#include "image/TAVImage.h"
+
+#include "runtime/Error.h"
+#include "runtime/open.h"
+#include "runtime/ourOpen.h"
+
+namespace {
+
+// The steps after the descriptor is open; who names the routine in the messages.
+int readTables(Image* img, const char* who, const char* name) {
+  TAVImage* tav = tavImage(img);
+  if (img->fd < 0) {
+    img->fd = -1;
+    Error("%s: Error opening '%s'\n", who, name);
+    return 1;
+  }
+  if (TAVgetHeader(img)) return 1;
+  int fmt = tav->header->format;
+  img->format = static_cast<int16_t>(TAVformat2IMG(fmt));
+  if (fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY) {
+    if (TAVgetMipTable(img)) return 1;
+  } else if (fmt == TAVIMG_2RUNMAP || fmt == TAVIMG_2RUN || fmt == TAVIMG_COLORMAP) {
+    if (TAVgetCMap(img)) return 1;
+  }
+  int itemSize = TAVitemSize(fmt);
+  if (itemSize == 0) {
+    Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
+    return 1;
+  }
+  img->stream = newFileStream(256, static_cast<int16_t>(itemSize));
+  openFileStream(img->stream, img->fd, 0);
+  img->mode = IMAGE_MODE_READ;
+  imgCopyText(img->fileName, name, sizeof img->fileName);
+  return 0;
+}
+
+}  // namespace
+
+int TAVopenImage(Image* img, const char* name, int flags) {
+  if (!img) {
+    Error("TAVopenImage: NULL image '%s'\n", name);
+    return 1;
+  }
+  img->fd = static_cast<int16_t>(ourOpen(name, flags | O_BINARY));
+  return readTables(img, "TAVopenImage", name);
+}
+
+int TAVpathOpen(Image* img, const char* pathEnv, const char* name, int flags) {
+  if (!img) {
+    Error("TAVpathOpen: NULL image '%s'\n", name);
+    return 1;
+  }
+  img->fd = static_cast<int16_t>(path_open(pathEnv, name, flags | O_BINARY));
+  return readTables(img, "TAVpathOpen", name);
+}

@@ -1,0 +1,120 @@
+// Selecting a level of a native image and positioning the file at its first scanline, for
+// reading or for writing.
+#include "image/TAVImage.h"
+
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+
+namespace {
+
+bool isMipMap(int fmt) { return fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY; }
+
+}  // namespace
+
+int TAVprepReadImage(Image* img, int level) {
+  TAVImage* tav = tavImage(img);
+  TAVHeader* hdr = tav->header;
+  MipTable* mt = img->mipTable;
+  img->level = static_cast<int16_t>(level);
+  img->xOffset = hdr->xoffset;
+  img->yOffset = hdr->yoffset;
+  imgCopyText(img->title, hdr->label, sizeof img->title);
+  imgCopyText(img->date, hdr->date, sizeof img->date);
+
+  int64_t offset = -1;
+  int fmt = hdr->format;
+  if ((fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP) && level == -1) {
+    img->xRes = 1;
+    img->yRes = tav->cmapCount;
+    offset = TAV_CMAP_OFFSET;
+    hdr->format = TAVIMG_COLORMAP;
+  } else if (fmt == TAVIMG_2RUNMAP && level == 0) {
+    img->xRes = hdr->width;
+    img->yRes = hdr->height;
+    offset = TAV_MAPDATA_OFFSET;
+  } else if (fmt == TAVIMG_COLORMAP && level == 0) {
+    img->xRes = 1;
+    img->yRes = tav->cmapCount;
+    offset = TAV_MAPDATA_OFFSET;
+  } else if (isMipMap(fmt)) {
+    if (level == 0 && mt->nLevels == 0) {
+      img->xRes = img->yRes = 0;
+      offset = TAV_MIPDATA_OFFSET;
+    } else if (level >= 0 && level < mt->nLevels && level < MIP_MAX_LEVELS) {
+      img->xRes = mt->levels[level].xRes;
+      img->yRes = mt->levels[level].yRes;
+      offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
+    }
+  } else if (level == 0) {
+    img->xRes = hdr->width;
+    img->yRes = hdr->height;
+    offset = TAV_DATA_OFFSET;
+  }
+  if (offset < 0) {
+    Error("TAVprepReadImage: Illegal level selection (%d)\n", level);
+    return 1;
+  }
+  if (seekTo(img->fd, offset)) {
+    Error("TAVprepReadImage: Error seek\n");
+    return 1;
+  }
+  return 0;
+}
+
+int TAVprepWriteImage(Image* img, int level) {
+  TAVImage* tav = tavImage(img);
+  TAVHeader* hdr = tav->header;
+  MipTable* mt = img->mipTable;
+  img->level = static_cast<int16_t>(level);
+  hdr->format = static_cast<int16_t>(IMGformat2TAV(img->format));
+  hdr->xoffset = img->xOffset;
+  hdr->yoffset = img->yOffset;
+  imgCopyText(hdr->label, img->title, sizeof hdr->label);
+  imgCopyText(hdr->date, img->date, sizeof hdr->date);
+
+  int64_t offset = -1;
+  int fmt = hdr->format;
+  if (fmt == TAVIMG_2RUNMAP) {
+    if (level == 0) {
+      hdr->width = img->xRes;
+      hdr->height = img->yRes;
+      offset = TAV_MAPDATA_OFFSET;
+    }
+  } else if (fmt == TAVIMG_COLORMAP) {
+    if (level == 0) {
+      hdr->cmaplen = img->yRes;
+      offset = TAV_MAPDATA_OFFSET;
+    }
+  } else if (isMipMap(fmt)) {
+    if (level == 0) {
+      hdr->width = img->xRes;
+      hdr->height = img->yRes;
+      mt->nLevels = 1;
+      mt->levels[0] = MipLevel{img->xRes, img->yRes, 0};
+      mt->total = static_cast<int32_t>(hdr->width) * hdr->height * 4;
+      mt->size = 0;
+      offset = TAV_MIPDATA_OFFSET;
+    } else if (level > 0 && level < MIP_MAX_LEVELS) {
+      mt->nLevels = static_cast<int16_t>(mt->nLevels + 1);
+      mt->levels[level] = MipLevel{img->xRes, img->yRes, mt->total};
+      mt->total += static_cast<int32_t>(img->xRes) * img->yRes * 4;
+      offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
+    }
+  } else if (level == 0) {
+    hdr->width = img->xRes;
+    hdr->height = img->yRes;
+    offset = TAV_DATA_OFFSET;
+  }
+  if (offset < 0) {
+    Error("TAVprepWriteImage: Illegal level selection (%d)\n", level);
+    return 1;
+  }
+  if (TAVputHeader(img)) return 1;
+  if (isMipMap(fmt) && TAVputMipTable(img)) return 1;
+  if ((fmt == TAVIMG_COLORMAP || fmt == TAVIMG_2RUNMAP) && TAVputCMap(img)) return 1;
+  if (seekTo(img->fd, offset)) {
+    Error("TAVprepWriteImage: Error seek\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Writing one scanline of rgba8 pixels to a native image.
+#include "image/TAVcodec.h"
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+
+namespace {
+
+int unsupported(int fmt) {
+  Error("TAVrgba82fstrm: Unsupported image format '%s'\n", TAVputAsc(fmt));
+  return 1;
+}
+
+inline void putRun(uint8_t* slot, uint32_t col, int run) {
+  storePix(slot, col);
+  slot[4] = static_cast<uint8_t>(run);
+  slot[5] = static_cast<uint8_t>(run >> 8);
+}
+
+}  // namespace
+
+int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
+  TAVImage* tav = tavImage(img);
+  if (count <= 0 || count > CODEC_MAX_COUNT) {
+    Error("TAVrgba82fstrm: Error bad pixel count (%d)\n", count);
+    return 1;
+  }
+  int fmt = tav->header->format;
+  switch (fmt) {
+    case TAVIMG_RGBA8PIX:
+    case TAVIMG_MIPMAP:
+    case TAVIMG_ONEDRGBA8:
+    case TAVIMG_MIPMAP_R_TXTR_ONLY:
+    case TAVIMG_6LHRUN:
+    case TAVIMG_COLORMAP: break;
+    default: return unsupported(fmt);
+  }
+  FileStream* s = codecStream(img, fmt);
+  if (!s) return unsupported(fmt);
+
+  if (fmt == TAVIMG_6LHRUN) {
+    uint32_t cur = loadPix(pixels);
+    int run = 1;
+    for (int i = 1; i < count; ++i) {
+      uint32_t pix = loadPix(pixels + i);
+      if (pix == cur) {
+        ++run;
+        continue;
+      }
+      uint8_t* slot = putItem(s);
+      if (!slot) goto writeError;
+      putRun(slot, cur, run);
+      cur = pix;
+      run = 1;
+    }
+    uint8_t* slot = putItem(s);
+    if (!slot) goto writeError;
+    putRun(slot, cur, run);
+  } else if (fmt == TAVIMG_COLORMAP && img->swapped) {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* slot = putItem(s);
+      if (!slot) goto writeError;
+      const rgba8& p = pixels[i];
+      slot[0] = p.a, slot[1] = p.b, slot[2] = p.g, slot[3] = p.r;
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* slot = putItem(s);
+      if (!slot) goto writeError;
+      memcpy(slot, pixels + i, 4);
+    }
+  }
+  return 0;
+
+writeError:
+  Error("TAVrgba82fstrm: Error in file write\n");
+  return 1;
+}

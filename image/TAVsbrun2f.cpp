@@ -1,0 +1,61 @@
+// Writing one scanline given as runs to a native image.
+#include "image/TAVcodec.h"
+#include "image/imageIO.h"
+#include "runtime/Error.h"
+
+namespace {
+
+int unsupported(int fmt) {
+  Error("TAVsbrun2fstrm: Unsupported image format '%s'\n", TAVputAsc(fmt));
+  return 1;
+}
+
+}  // namespace
+
+int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
+  TAVImage* tav = tavImage(img);
+  if (count <= 0 || count > CODEC_MAX_COUNT) {
+    Error("TAVsbrun2fstrm: Error bad record count (%d)\n", count);
+    return 1;
+  }
+  if (img->compact) compactsbrun(runs, &count);
+  int fmt = tav->header->format;
+  if (fmt != TAVIMG_RGBA8PIX && fmt != TAVIMG_6LHRUN && fmt != TAVIMG_COLORMAP)
+    return unsupported(fmt);
+  FileStream* s = codecStream(img, fmt);
+  if (!s) return unsupported(fmt);
+
+  if (fmt == TAVIMG_6LHRUN) {
+    for (int i = 0; i < count; ++i) {
+      // A run of no pixels would read back as damage; it carries nothing, so it is left out.
+      if (runs[i].count == 0) continue;
+      uint8_t* slot = putItem(s);
+      if (!slot) goto writeError;
+      memcpy(slot, runs + i, 4);
+      slot[4] = static_cast<uint8_t>(runs[i].count);
+      slot[5] = static_cast<uint8_t>(runs[i].count >> 8);
+    }
+  } else {
+    bool reverse = fmt == TAVIMG_COLORMAP && img->swapped;
+    for (int i = 0; i < count; ++i) {
+      const sbrun& r = runs[i];
+      uint32_t col;
+      if (reverse) {
+        uint8_t b[4] = {r.a, r.b, r.g, r.r};
+        col = loadPix(b);
+      } else {
+        col = loadPix(&r);
+      }
+      for (int k = r.count; k > 0; --k) {
+        uint8_t* slot = putItem(s);
+        if (!slot) goto writeError;
+        storePix(slot, col);
+      }
+    }
+  }
+  return 0;
+
+writeError:
+  Error("TAVsbrun2fstrm: Error in file write\n");
+  return 1;
+}
