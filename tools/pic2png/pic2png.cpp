@@ -1,0 +1,172 @@
+// pic2png: a native image (any level of a mip map, or all of them side by side; a colour map
+// as a 1 x n image; colour-index runs through their map) or a PIX file to an 8-bit RGBA PNG,
+// one scanline at a time.
+#include <cstdlib>
+#include <cstring>
+
+#include "image/image.h"
+#include "runtime/runtime.h"
+#include "tools/pngio/PngWriter.h"
+#include "tools/pngio/outputGuard.h"
+
+namespace {
+
+void pic2pngUsage() {
+  Error("Usage:   pic2png [options] inImgFile outPngFile\n");
+  Error("options: [-l level] [-a] [-p xRes yRes] [-u]\n");
+  ourExit(EXIT_USAGE);
+}
+
+bool isMipMap(const Image* img) {
+  return img->format == IMG_MIPMAP || img->format == IMG_TXTRONLY;
+}
+
+// One level of the input, read by its own image so that all levels stream side by side.
+struct LevelSource {
+  Image* img;     // held by one reference
+  int xRes;       // pixels per scanline
+  int yRes;       // scanlines
+  int column;     // first column of the level in the output
+};
+
+Image* openInput(const char* name, bool pix, int pixX, int pixY) {
+  Image* img = takeObj(newImage(pix ? IMAGE_KIND_PIX : IMAGE_KIND_TAV));
+  if (pix) {
+    img->xRes = static_cast<int16_t>(pixX);
+    img->yRes = static_cast<int16_t>(pixY);
+  }
+  if (img->openImage(img, name, 0)) ourExit(EXIT_OPEN_IN);
+  return img;
+}
+
+void prepLevel(Image* img, int level) {
+  if (img->prepReadImage(img, level)) ourExit(EXIT_READ);
+  if (img->xRes <= 0 || img->yRes <= 0) {
+    Error("pic2png: level %d of '%s' has no pixels (%d x %d)\n", level, img->fileName,
+          static_cast<int>(img->xRes), static_cast<int>(img->yRes));
+    ourExit(EXIT_READ);
+  }
+}
+
+// Colours divided by alpha again (the inverse of premultiplication, to the nearest value).
+void unpremultiply(rgba8* px, int n) {
+  for (int i = 0; i < n; ++i) {
+    unsigned a = px[i].a;
+    if (a == 255) continue;
+    if (a == 0) {
+      px[i].r = px[i].g = px[i].b = 0;
+      continue;
+    }
+    unsigned r = (px[i].r * 255u + a / 2) / a, g = (px[i].g * 255u + a / 2) / a,
+             b = (px[i].b * 255u + a / 2) / a;
+    px[i].r = static_cast<uint8_t>(r > 255 ? 255 : r);
+    px[i].g = static_cast<uint8_t>(g > 255 ? 255 : g);
+    px[i].b = static_cast<uint8_t>(b > 255 ? 255 : b);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgram(PROGRAM_IMAGE, pic2pngUsage);
+  ourInit();
+  initTime();
+  stamp("pic2png begin");
+  initAtArgs(&argc, &argv, "pic2png", nullptr);
+
+  const char* names[2];
+  int nameCnt = 0;
+  int level = 0;
+  bool allLevels = false, pix = false, unpremult = false;
+  int pixX = 0, pixY = 0;
+  for (int i = 1; i < argc; ++i) {
+    switch (optionLetter(argv[i])) {
+      case 0:
+        addFileName(names, &nameCnt, 2, argv[i]);
+        break;
+      case 'l':
+        needValues(argc, argv, i, 1);
+        level = atoi(argv[++i]);
+        break;
+      case 'a':
+        allLevels = true;
+        break;
+      case 'p':
+        needValues(argc, argv, i, 2);
+        pix = true;
+        pixX = atoi(argv[i + 1]);
+        pixY = atoi(argv[i + 2]);
+        i += 2;
+        break;
+      case 'u':
+        unpremult = true;
+        break;
+      case '-':
+        version("pic2png", "V3.20", nullptr, nullptr, nullptr);
+      default:
+        unknownOption(argv[i]);
+    }
+  }
+  needFileNames(nameCnt, 2);
+  if (pix && (pixX <= 0 || pixY <= 0 || pixX > INT16_MAX || pixY > INT16_MAX)) {
+    Error("pic2png: bad PIX resolution (%d x %d)\n", pixX, pixY);
+    usage();
+  }
+
+  // The levels to show: one, or every level of a mip map from left to right, top-aligned.
+  LevelSource levels[MIP_MAX_LEVELS];
+  int nSrc = 1;
+  levels[0].img = openInput(names[0], pix, pixX, pixY);
+  if (allLevels && !pix && isMipMap(levels[0].img)) {
+    nSrc = levels[0].img->mipTable->nLevels;
+    if (nSrc < 1 || nSrc > MIP_MAX_LEVELS) {
+      Error("pic2png: '%s' has a bad number of levels (%d)\n", names[0], nSrc);
+      ourExit(EXIT_READ);
+    }
+    for (int l = 1; l < nSrc; ++l) levels[l].img = openInput(names[0], false, 0, 0);
+    level = 0;
+  } else if (allLevels) {
+    level = 0;
+  }
+  int32_t width = 0, height = 0;
+  for (int l = 0; l < nSrc; ++l) {
+    LevelSource& src = levels[l];
+    prepLevel(src.img, nSrc > 1 ? l : level);
+    src.xRes = src.img->xRes;
+    src.yRes = src.img->yRes;
+    src.column = width;
+    width += src.xRes;
+    if (src.yRes > height) height = src.yRes;
+  }
+
+  rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(width) * sizeof(rgba8)));
+  memset(line, 0, static_cast<size_t>(width) * sizeof(rgba8));
+  PngWriter* out = pngOpenWrite("pic2png", names[1], static_cast<uint32_t>(width),
+                                static_cast<uint32_t>(height), levels[0].img->title);
+  removeOnFailure(names[1]);
+  for (int k = 0; k < height; ++k) {
+    for (int l = 0; l < nSrc; ++l) {
+      LevelSource& src = levels[l];
+      rgba8* px = line + src.column;
+      if (k >= src.yRes) {
+        // below a shorter level the picture is transparent
+        if (k == src.yRes) memset(px, 0, static_cast<size_t>(src.xRes) * sizeof(rgba8));
+        continue;
+      }
+      if (src.img->fstrm2rgba8(src.img, src.xRes, px) <= 0) {
+        Error("pic2png: Error at scanline %d\n", src.yRes - k - 1);
+        ourExit(EXIT_READ);
+      }
+      if (unpremult) unpremultiply(px, src.xRes);
+    }
+    pngWriteRow(out, reinterpret_cast<uint8_t*>(line));
+  }
+  pngEndWrite(out);
+  keepOutput();
+  freeBytes(line);
+  for (int l = nSrc - 1; l >= 0; --l) dropObj(levels[l].img);
+
+  freeAtArgs();
+  stamp("pic2png end");
+  ourExit(EXIT_OK);
+}

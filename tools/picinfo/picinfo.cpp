@@ -1,0 +1,66 @@
+// picinfo: prints what a native image file holds: the image record and the header, and for a
+// mip map its level table.
+#include <cstdio>
+
+#include "image/image.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+void picinfoUsage() {
+  Error("Usage:   picinfo inImgFile\n");
+  ourExit(EXIT_USAGE);
+}
+
+void dumpMipTable(const MipTable* mt, FILE* out) {
+  fprintf(out, "    levels    %10d   size      %10d\n", mt->nLevels, mt->size);
+  fprintf(out, "    bias      %10.4f   total     %10ld\n", mt->bias / 65536.0,
+          static_cast<long>(mt->total));
+  // a damaged table may claim more levels than it has room for
+  int n = mt->nLevels < 0 ? 0 : mt->nLevels > MIP_MAX_LEVELS ? MIP_MAX_LEVELS : mt->nLevels;
+  for (int i = 0; i < n; ++i)
+    fprintf(out, "    level %2d  %5d x %5d   offset %10ld\n", i, mt->levels[i].xRes,
+            mt->levels[i].yRes, static_cast<long>(mt->levels[i].offset));
+  fprintf(out, "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgram(PROGRAM_IMAGE, picinfoUsage);
+  ourInit();
+  initTime();
+  stamp("picinfo begin");
+  initAtArgs(&argc, &argv, "picinfo", nullptr);
+
+  const char* names[1];
+  int nameCnt = 0;
+  for (int i = 1; i < argc; ++i) {
+    switch (optionLetter(argv[i])) {
+      case 0:
+        addFileName(names, &nameCnt, 1, argv[i]);
+        break;
+      case '-':
+        version("picinfo", "V3.20", nullptr, nullptr, nullptr);
+      default:
+        unknownOption(argv[i]);
+    }
+  }
+  needFileNames(nameCnt, 1);
+
+  ObjHolder<Image> img(newImage(IMAGE_KIND_TAV));
+  if (img->openImage(img.get(), names[0], 0)) ourExit(EXIT_OPEN_IN);
+  // Preparing level 0 brings the resolution, offsets, title and date into the record.
+  if (img->prepReadImage(img.get(), 0)) ourExit(EXIT_READ);
+  img->dumpImage(img.get(), stdout);
+  if (img->format == IMG_MIPMAP || img->format == IMG_TXTRONLY) dumpMipTable(img->mipTable, stdout);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    Error("picinfo: Error writing standard output\n");
+    ourExit(EXIT_WRITE);
+  }
+  img.reset();
+
+  freeAtArgs();
+  stamp("picinfo end");
+  ourExit(EXIT_OK);
+}
