@@ -1,0 +1,49 @@
+// Colour reduction: rgba8 colours to palette bytes (raw values) and back, the ordered dither, and
+// the palettes that go with each filter type.
+#pragma once
+
+#include <cstdint>
+
+#include "display/Display.h"
+
+// Filter type codes (display attribute 1).
+enum DispFilter {
+  FILTER_NULL = -1,   // none set
+  FILTER_NHNV = 0,    // 3-3-2 cube; 252-level dither
+  FILTER_AHNV = 1,    // 3-3-2 cube after lifting dark components; 252-level dither
+  FILTER_AHSV = 2,    // not shown by this display
+  FILTER_RED = 16,    // red ramp, red channel
+  FILTER_GREEN = 17,  // green ramp, green channel
+  FILTER_BLUE = 18,   // blue ramp, blue channel
+  FILTER_GREY_R = 32, // grey ramp, red channel
+  FILTER_GREY_G = 33, // grey ramp, green channel
+  FILTER_GREY_B = 34, // grey ramp, blue channel
+  FILTER_GREY_A = 35, // grey ramp, alpha channel
+  FILTER_LUMA = 48    // grey ramp, luminance (5 r + 9 g + 2 b) >> 4
+};
+
+// Stores the filter type and loads its palette (setColorMap's result).
+int setFilterType(Display* d, int32_t code);
+
+// Computes the palette of the filter type and dither flag into the display's tables and loads all
+// 256 entries into the hardware. 1 after a message for a type without a palette.
+int setColorMap(Display* d);
+
+// Palette entries between the hardware and tables: entry first + i of the palette is entry i of
+// red, green and blue. Entries outside 0..255 are left out.
+int readColorMap(Display* d, uint8_t* red, uint8_t* green, uint8_t* blue, int first, int count);
+// Also keeps the entries in the display's own tables.
+int writeColorMap(Display* d, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                  int first, int count);
+
+// color2raw in colour mode without dithering: the 3-3-2 cube or one channel on a ramp.
+int color2raw256(Display* d, const uint8_t* colours, uint8_t* raw, int16_t count, int16_t x, int16_t y);
+// color2raw in colour mode with dithering: the nearest level at or above, filter type 1 only.
+int color2raw252(Display* d, const uint8_t* colours, uint8_t* raw, int16_t count, int16_t x, int16_t y);
+// rawFillRow with dithering: count raw bytes of one colour from screen column x of screen row y.
+int ddFillRow(Display* d, const uint8_t* colour, uint8_t* raw, int16_t count, int16_t x, int16_t y);
+// Index mode: the 16-bit index's low byte, and each byte as an index.
+int index2raw(Display* d, const uint8_t* indices, uint8_t* raw, int16_t count, int16_t x, int16_t y);
+int raw2index(Display* d, const uint8_t* raw, uint8_t* indices, int16_t count);
+// Colour mode: byte b is (red[b], green[b], blue[b], 0).
+int raw2col256(Display* d, const uint8_t* raw, uint8_t* colours, int16_t count);

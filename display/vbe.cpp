@@ -1,0 +1,397 @@
+// The emulated video card: VGA modes 3 and 0x13, the VBE 1.x functions the display uses, a
+// 256-entry DAC and a banked video memory, with the screen kept in a PNG file between runs.
+//
+// The card stands for hardware outside the program, so its video memory and the buffers of the
+// screen file come from the C library, not from the accounted allocator: the program's byte
+// counts stay those of the program.
+#include "display/vbe.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "display/vbeScreen.h"
+#include "runtime/Error.h"
+#include "runtime/ourGetEnv.h"
+
+namespace {
+
+enum : uint16_t { VBE_OK = 0x004F, VBE_FAILED = 0x014F, TEXT_MODE = 0x03, VGA_MODE = 0x13 };
+
+struct ModeSize {
+  uint16_t mode;
+  int16_t width;
+  int16_t height;
+};
+const ModeSize modeSizes[] = {{0x13, 320, 200},   {0x100, 640, 400},  {0x101, 640, 480},
+                              {0x103, 800, 600},  {0x105, 1024, 768}, {0x107, 1280, 1024}};
+
+const ModeSize* sizeOfMode(int mode) {
+  for (const ModeSize& m : modeSizes)
+    if (m.mode == mode) return &m;
+  return nullptr;
+}
+
+const ModeSize* modeOfSize(int width, int height) {
+  for (const ModeSize& m : modeSizes)
+    if (m.width == width && m.height == height) return &m;
+  return nullptr;
+}
+
+// The BIOS ROM: the OEM name and the mode list that the controller information points at.
+enum : uint16_t { ROM_OEM = 0x0080, ROM_MODES = 0x0100, ROM_BYTES = 0x0200 };
+
+// One memory window as the current mode shows it.
+struct Window {
+  uint8_t attrs;
+  uint16_t segment;
+  uint32_t bytes;     // how much of the video memory it shows
+};
+
+struct Card {
+  VbeCard kind = vbeDefaultCard();  // what the machine has, fixed while the card is on
+  int users = 0;              // vbeOpen calls not yet closed
+  uint16_t mode = TEXT_MODE;
+  uint8_t* vram = nullptr;
+  uint32_t vramBytes = 0;
+  uint8_t dac[768];
+  uint32_t winPos[2] = {0, 0};
+  bool changed = false;       // the screen differs from its file
+  bool keepScreen = false;    // a screen file is named
+  char screenName[4096];
+  uint8_t rom[ROM_BYTES];
+  VbeCounts counts{};
+};
+
+Card card;
+VbeCard nextKind = vbeDefaultCard();
+
+void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool isGraphics(int mode) { return sizeOfMode(mode) != nullptr; }
+
+bool inModeList(int mode) {
+  for (uint16_t m : card.kind.modes) {
+    if (m == 0xFFFF) break;
+    if (m == mode) return true;
+  }
+  return false;
+}
+
+// The modes the card can be in: text, VGA 0x13, and the VBE modes of its list that it knows.
+bool canShow(int mode) {
+  if (mode == TEXT_MODE || mode == VGA_MODE) return true;
+  return card.kind.vbe && inModeList(mode) && isGraphics(mode);
+}
+
+int pitchOf(int mode) {
+  const ModeSize* m = sizeOfMode(mode);
+  if (!m) return 0;
+  return mode == VGA_MODE ? m->width : m->width + card.kind.pitchPad;
+}
+
+// Window w of the current mode; attrs 0 when there is none.
+Window windowOf(int w) {
+  if (card.mode == VGA_MODE) {
+    if (w == 0) return {7, 0xA000, 0x10000};
+    return {0, 0, 0};
+  }
+  if (!isGraphics(card.mode)) return {0, 0, 0};
+  // A real-mode segment shows 64 KB at most.
+  uint32_t bytes = static_cast<uint32_t>(card.kind.winSize) * 1024u;
+  if (bytes > 0x10000) bytes = 0x10000;
+  if (w == 0) return {card.kind.winAAttrs, card.kind.winASeg, bytes};
+  return {card.kind.winBAttrs, card.kind.winBSeg, bytes};
+}
+
+uint32_t granularityBytes() {
+  return card.mode == VGA_MODE ? 0x10000u : static_cast<uint32_t>(card.kind.granularity) * 1024u;
+}
+
+void setVideoMode(uint16_t mode, bool clear) {
+  card.mode = mode;
+  card.winPos[0] = card.winPos[1] = 0;
+  if (clear && card.vram) memset(card.vram, 0, card.vramBytes);
+  if (isGraphics(mode)) card.changed = true;
+}
+
+void buildRom() {
+  memset(card.rom, 0, sizeof card.rom);
+  static const char oem[] = "Emulated SVGA";
+  memcpy(card.rom + ROM_OEM, oem, sizeof oem);
+  int n = 0;
+  for (uint16_t m : card.kind.modes) {
+    put16(card.rom + ROM_MODES + 2 * n++, m);
+    if (m == 0xFFFF) break;
+  }
+  if (n == 16 && card.kind.modes[15] != 0xFFFF) put16(card.rom + ROM_MODES + 2 * n, 0xFFFF);
+}
+
+void controllerInfo(uint8_t* block) {
+  memset(block, 0, 256);
+  memcpy(block, card.kind.signature, 4);
+  put16(block + 4, 0x0102);
+  put16(block + 6, ROM_OEM);
+  put16(block + 8, VBE_ROM_SEG);
+  put16(block + 14, ROM_MODES);
+  put16(block + 16, VBE_ROM_SEG);
+  put16(block + 18, static_cast<uint16_t>(card.kind.memoryKB / 64));
+}
+
+bool modeInfo(uint16_t mode, uint8_t* block) {
+  const ModeSize* m = sizeOfMode(mode);
+  if (card.kind.failModeInfo || !m || !inModeList(mode)) return false;
+  memset(block, 0, 256);
+  const bool vga = mode == VGA_MODE;
+  const int pitch = pitchOf(mode);
+  put16(block + 0, card.kind.modeAttrs);
+  block[2] = vga ? 7 : card.kind.winAAttrs;
+  block[3] = vga ? 0 : card.kind.winBAttrs;
+  put16(block + 4, vga ? 64 : card.kind.granularity);
+  put16(block + 6, vga ? 64 : card.kind.winSize);
+  put16(block + 8, vga ? 0xA000 : card.kind.winASeg);
+  put16(block + 10, vga ? 0 : card.kind.winBSeg);
+  put16(block + 16, static_cast<uint16_t>(pitch));
+  put16(block + 18, static_cast<uint16_t>(m->width));
+  put16(block + 20, static_cast<uint16_t>(m->height));
+  block[22] = 8;    // character cell
+  block[23] = 16;
+  block[24] = 1;    // planes
+  block[25] = 8;    // bits per pixel
+  block[26] = 1;    // banks
+  block[27] = 4;    // packed pixels
+  const uint32_t page = static_cast<uint32_t>(pitch) * static_cast<uint32_t>(m->height);
+  block[29] = static_cast<uint8_t>(page && card.vramBytes / page ? card.vramBytes / page - 1 : 0);
+  block[30] = 1;
+  return true;
+}
+
+void vbeCall(VbeRegs* r) {
+  const uint8_t fn = r->ax & 0xFF;
+  switch (fn) {
+    case 0x00:
+      controllerInfo(static_cast<uint8_t*>(r->buf));
+      r->ax = VBE_OK;
+      return;
+    case 0x01:
+      r->ax = modeInfo(r->cx, static_cast<uint8_t*>(r->buf)) ? VBE_OK : VBE_FAILED;
+      return;
+    case 0x02: {
+      const uint16_t mode = r->bx & 0x7FFF;
+      if (card.kind.failSetMode || !canShow(mode)) {
+        r->ax = VBE_FAILED;
+        return;
+      }
+      setVideoMode(mode, (r->bx & 0x8000) == 0);
+      r->ax = VBE_OK;
+      return;
+    }
+    case 0x03:
+      if (card.kind.failGetMode) {
+        r->ax = VBE_FAILED;
+        return;
+      }
+      r->bx = card.mode;
+      r->ax = VBE_OK;
+      return;
+    case 0x05: {
+      const int w = r->bx & 0xFF;
+      const int sub = r->bx >> 8;
+      // Mode 0x13 shows its one window at position 0 and has no banks.
+      if (w > 1 || card.mode == VGA_MODE || !(windowOf(w).attrs & 1) || sub > 1) {
+        r->ax = VBE_FAILED;
+        return;
+      }
+      if (sub == 0) {
+        card.winPos[w] = r->dx;
+        ++card.counts.windowSets;
+      } else {
+        r->dx = static_cast<uint16_t>(card.winPos[w]);
+      }
+      r->ax = VBE_OK;
+      return;
+    }
+    default:
+      r->ax = VBE_FAILED;
+      return;
+  }
+}
+
+void paletteBlock(VbeRegs* r, bool write) {
+  uint8_t* buf = static_cast<uint8_t*>(r->buf);
+  for (uint32_t i = 0; i < r->cx; ++i) {
+    const uint32_t entry = static_cast<uint32_t>(r->bx) + i;
+    if (entry > 255) break;
+    for (int c = 0; c < 3; ++c) {
+      if (write)
+        card.dac[3 * entry + c] = buf[3 * i + c] & 0x3F;
+      else
+        buf[3 * i + c] = card.dac[3 * entry + c];
+    }
+  }
+  if (write && isGraphics(card.mode)) card.changed = true;
+}
+
+bool screenSizeOk(int width, int height) { return modeOfSize(width, height) != nullptr; }
+
+// Starts the card from its screen file, or in text mode.
+void powerOn() {
+  card.kind = nextKind;
+  card.mode = TEXT_MODE;
+  card.winPos[0] = card.winPos[1] = 0;
+  card.changed = false;
+  card.counts = VbeCounts{};
+  card.vramBytes = static_cast<uint32_t>(card.kind.memoryKB) * 1024u;
+  card.vram = static_cast<uint8_t*>(calloc(card.vramBytes ? card.vramBytes : 1, 1));
+  if (!card.vram) {
+    Error("vbeOpen: no memory for the video memory\n");
+    ourExit(EXIT_RESOURCE);
+  }
+  // The DAC of a card that shows nothing yet: a grey ramp.
+  for (int i = 0; i < 256; ++i) card.dac[3 * i] = card.dac[3 * i + 1] = card.dac[3 * i + 2] = static_cast<uint8_t>(i >> 2);
+  buildRom();
+
+  const char* name = getDefault("SCREEN_KORV", "korvscreen.png");
+  card.keepScreen = strlen(name) < sizeof card.screenName;
+  if (!card.keepScreen) {
+    Error("vbeOpen: screen file name too long, the screen is not kept\n");
+    return;
+  }
+  strcpy(card.screenName, name);
+  uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  uint8_t dac[768];
+  const int got = readScreenPng(card.screenName, screenSizeOk, &pixels, &width, &height, dac);
+  if (got < 0) return;
+  if (got > 0) {
+    Error("vbeOpen: '%s' is not a palette PNG of a video mode's size, the card starts in text mode\n",
+          card.screenName);
+    return;
+  }
+  const ModeSize* m = modeOfSize(width, height);
+  const int pitch = pitchOf(m->mode);
+  if (!canShow(m->mode) || static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height) > card.vramBytes) {
+    Error("vbeOpen: the card has no mode for the %d x %d screen of '%s', it starts in text mode\n",
+          width, height, card.screenName);
+    free(pixels);
+    return;
+  }
+  card.mode = m->mode;
+  for (int y = 0; y < height; ++y)
+    memcpy(card.vram + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+           pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width));
+  memcpy(card.dac, dac, sizeof dac);
+  free(pixels);
+}
+
+void powerOff() {
+  const ModeSize* m = sizeOfMode(card.mode);
+  const int pitch = pitchOf(card.mode);
+  if (card.keepScreen && card.changed && m &&
+      static_cast<uint64_t>(pitch) * static_cast<uint64_t>(m->height) <= card.vramBytes) {
+    if (writeScreenPng(card.screenName, card.vram, pitch, m->width, m->height, card.dac) != 0)
+      Error("vbeClose: Error writing screen file '%s'\n", card.screenName);
+  }
+  free(card.vram);
+  card.vram = nullptr;
+  card.vramBytes = 0;
+  card.mode = TEXT_MODE;
+  card.changed = false;
+}
+
+}  // namespace
+
+VbeCard vbeDefaultCard() {
+  VbeCard c{};
+  c.vbe = true;
+  memcpy(c.signature, "VESA", 4);
+  const uint16_t modes[] = {0x13, 0x100, 0x101, 0x103, 0x105, 0x107, 0xFFFF};
+  for (uint16_t& m : c.modes) m = 0xFFFF;
+  memcpy(c.modes, modes, sizeof modes);
+  c.modeAttrs = 0x1B;  // supported, extended information, colour, graphics
+  c.winAAttrs = 7;     // exists, readable, writable
+  c.winBAttrs = 0;
+  c.granularity = 64;
+  c.winSize = 64;
+  c.winASeg = 0xA000;
+  c.winBSeg = 0;
+  c.pitchPad = 0;
+  c.memoryKB = 2048;
+  return c;
+}
+
+void vbeSetCard(const VbeCard& kind) { nextKind = kind; }
+
+void vbeOpen() {
+  if (card.users++ == 0) powerOn();
+}
+
+void vbeClose() {
+  if (card.users <= 0) return;
+  if (--card.users == 0) powerOff();
+}
+
+void vbeInt10(VbeRegs* r) {
+  const uint8_t ah = static_cast<uint8_t>(r->ax >> 8);
+  const uint8_t al = static_cast<uint8_t>(r->ax & 0xFF);
+  switch (ah) {
+    case 0x00: {
+      const uint16_t mode = al & 0x7F;
+      if (mode == TEXT_MODE || mode == VGA_MODE) setVideoMode(mode, (al & 0x80) == 0);
+      return;
+    }
+    case 0x0F:
+      r->ax = static_cast<uint16_t>(((card.mode == VGA_MODE ? 40 : 80) << 8) | (card.mode & 0xFF));
+      r->bx &= 0x00FF;
+      return;
+    case 0x10:
+      if (al == 0x12) paletteBlock(r, true);
+      if (al == 0x17) paletteBlock(r, false);
+      return;
+    case 0x4F:
+      if (card.kind.vbe) vbeCall(r);
+      return;
+    default:
+      return;
+  }
+}
+
+uint8_t* vbeSpan(uint16_t segment, uint16_t offset, uint32_t len, int access) {
+  if (segment == VBE_ROM_SEG) {
+    if (access != VBE_READ || static_cast<uint32_t>(offset) + len > ROM_BYTES) return nullptr;
+    return card.rom + offset;
+  }
+  if (!card.vram) return nullptr;
+  const uint8_t need = access == VBE_WRITE ? 4 : 2;
+  for (int w = 0; w < 2; ++w) {
+    const Window win = windowOf(w);
+    if ((win.attrs & 1) == 0 || (win.attrs & need) == 0 || win.segment != segment) continue;
+    // Past the window's end there is no memory in the segment: nothing is there.
+    if (static_cast<uint32_t>(offset) + len > win.bytes) return nullptr;
+    const uint64_t at = static_cast<uint64_t>(card.winPos[w]) * granularityBytes() + offset;
+    if (at + len > card.vramBytes) return nullptr;
+    if (access == VBE_WRITE) {
+      ++card.counts.writeSpans;
+      card.changed = true;
+    } else {
+      ++card.counts.readSpans;
+    }
+    return card.vram + at;
+  }
+  return nullptr;
+}
+
+VbeCounts vbeCounts() { return card.counts; }
+void vbeResetCounts() { card.counts = VbeCounts{}; }
+
+int vbeCurrentMode() { return card.mode; }
+int vbePitch() { return pitchOf(card.mode); }
+
+int vbePeek(uint32_t offset) {
+  if (!card.vram || offset >= card.vramBytes) return -1;
+  return card.vram[offset];
+}
+
+void vbeDac(uint8_t dac[768]) { memcpy(dac, card.dac, sizeof card.dac); }
