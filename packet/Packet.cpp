@@ -82,7 +82,8 @@ uint8_t* putSmallPacket(Stream* s, int major, int minor, int value, int32_t numB
   hdr.tag = makeTag(major, minor, value);
   hdr.numBytes = numBytes;
   if (putPacketHeader(s, &hdr)) return nullptr;
-  uint8_t* p = nextStoreItem(s, static_cast<uint32_t>(numBytes));  // room for 0 bytes is always there
+  // Room for an empty payload is always there.
+  uint8_t* p = numBytes == 0 ? s->bufPtr : nextStoreItem(s, static_cast<uint32_t>(numBytes));
   if (!p) return nullptr;
   advanceStream(s, numBytes);
   return p;

@@ -36,8 +36,9 @@ int matchWord(PacketFilter* pf, char* word) {
   *eq = 0;
   const char* num = eq + 1;
   const char* slash = strchr(num, '/');
-  int32_t value = decimal(num);
   int32_t mask = slash ? decimal(slash + 1) : -1;
+  // Bits outside the mask are not compared: "M=9/0" accepts every major.
+  int32_t value = decimal(num) & mask;
   if (!strcmp(word, "M") || !strcmp(word, "major")) {
     pf->matchTag.major = static_cast<uint8_t>(value);
     pf->matchMask.major = static_cast<uint8_t>(mask);
