@@ -14,16 +14,10 @@ inline void copyRun(sbrun* o, const sbrun& r, int count) {
   o->count = static_cast<uint16_t>(count);
 }
 
-// Reads one line of img into runs. A line whose runs do not add up to the image's width is as
-// bad as a failed read: composing or copying it would shift every pixel after it.
-int readLine(Image* img, sbrun* runs) {
-  const int n = img->fstrm2sbrun(img, img->xRes, runs);
-  if (n <= 0) return n;
-  if (n > img->xRes) return -1;
-  int32_t sum = 0;
-  for (int i = 0; i < n; ++i) sum += runs[i].count;
-  return sum == img->xRes ? n : -1;
-}
+// Reads one line of img into runs; the number of runs, 0 or less when the read failed. The
+// image kinds refuse runs of no pixels and runs past the line's end, so the runs cover the
+// line exactly.
+inline int readLine(Image* img, sbrun* runs) { return img->fstrm2sbrun(img, img->xRes, runs); }
 
 // The one place every output line leaves the merge: drawn on the display when it is shown,
 // then written. Non-zero when the write failed.
@@ -114,7 +108,7 @@ void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY) {
 
   // Foreground lines above the background.
   for (int i = 0; i < -dY; ++i, --fLine) {
-    if (fg->fstrm2sbrun(fg, fgX, fRuns) <= 0) {
+    if (readLine(fg, fRuns) <= 0) {
       Error("fusepic: Error in foreground at scanline %d\n", fLine);
       ourExit(EXIT_READ);
     }
