@@ -1,6 +1,6 @@
 // Native and PIX image files written and read byte by byte, independently of the image
 // library.
-#include "ImageFixture.h"
+#include "tests/support/ImageFixture.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,0 +1,489 @@
+// The scanline codecs of the native kind: round trips of every format through the method
+// table, the stored bytes of each encoding, and damaged or bad input.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ImageTest.h"
+
+namespace {
+
+const rgba8 A = px(0x10203040), B = px(0xFFFEFD00), C = px(0x01020304);
+
+// Scanlines with long and short runs, top one first.
+std::vector<std::vector<rgba8>> testRows(int w) {
+  std::vector<std::vector<rgba8>> rows;
+  std::vector<rgba8> r0(w, A), r1, r2(w, B);
+  for (int x = 0; x < w; ++x) r1.push_back(x % 3 == 0 ? C : x % 2 ? A : B);
+  r2[w - 1] = C;
+  rows.push_back(r0), rows.push_back(r1), rows.push_back(r2);
+  return rows;
+}
+
+std::vector<sbrun> runsOf(const std::vector<rgba8>& row, bool split) {
+  std::vector<sbrun> out;
+  for (const rgba8& p : row) {
+    if (!split && !out.empty() && colorWord(&out.back()) == colorWord(&p)) {
+      ++out.back().count;
+    } else {
+      out.push_back(sbrun{p.r, p.g, p.b, p.a, 1});
+    }
+  }
+  return out;
+}
+
+std::vector<rgba8> expand(const sbrun* runs, int n) {
+  std::vector<rgba8> out;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < runs[i].count; ++k) out.push_back(rgba8{runs[i].r, runs[i].g, runs[i].b, runs[i].a});
+  return out;
+}
+
+std::vector<FixPixel> flat(const std::vector<std::vector<rgba8>>& rows) {
+  std::vector<FixPixel> out;
+  for (const auto& r : rows)
+    for (const rgba8& p : r) out.push_back(fix(p));
+  return out;
+}
+
+class CodecTest : public ImageTest {
+ protected:
+  // Reads every scanline back as pixels and as runs, with compact on and off, and checks them
+  // against the rows.
+  void readBack(const std::string& name, const std::vector<std::vector<rgba8>>& rows) {
+    int w = static_cast<int>(rows[0].size());
+    for (int mode = 0; mode < 3; ++mode) {
+      Image* img = openNativeFile(name);
+      ASSERT_NE(img, nullptr) << openErr;
+      ASSERT_EQ(img->prepReadImage(img, 0), 0);
+      ASSERT_EQ(img->xRes, w);
+      ASSERT_EQ(img->yRes, static_cast<int>(rows.size()));
+      img->compact = mode == 2 ? 0 : 1;
+      for (const auto& row : rows) {
+        if (mode == 0) {
+          std::vector<rgba8> got(w);
+          ASSERT_GT(img->fstrm2rgba8(img, w, got.data()), 0);
+          ASSERT_EQ(fixPixels(got), fixPixels(row));
+        } else {
+          std::vector<sbrun> runs(w);
+          int n = img->fstrm2sbrun(img, w, runs.data());
+          ASSERT_GT(n, 0);
+          ASSERT_EQ(fixPixels(expand(runs.data(), n)), fixPixels(row));
+          if (mode == 1) {
+            ASSERT_EQ(n, static_cast<int>(runsOf(row, false).size()));
+          }
+        }
+      }
+      dropObj(img);
+    }
+  }
+};
+
+// Every format that can be created, written as pixels and as runs (merged or not), is the
+// fixture's reading of the file and reads back the same through every read method.
+TEST_F(CodecTest, RoundTripsOfEveryWritableFormat) {
+  struct Case {
+    int format;
+    bool runsWritable;
+  };
+  const Case cases[] = {{IMG_RGBA8PIX, true},  {IMG_RGBA8RUN, true}, {IMG_1DRGBA8, false},
+                        {IMG_MIPMAP, false},   {IMG_TXTRONLY, false}};
+  const int w = 300;
+  auto rows = testRows(w);
+  for (const Case& c : cases) {
+    for (int how = 0; how < (c.runsWritable ? 3 : 1); ++how) {
+      SCOPED_TRACE(testing::Message() << "format " << c.format << " how " << how);
+      Image* out = createNative(w, 3, c.format);
+      out->compact = how == 2 ? 0 : 1;
+      for (const auto& row : rows) {
+        if (how == 0) {
+          ASSERT_EQ(out->rgba82fstrm(out, w, row.data()), 0);
+        } else {
+          std::vector<sbrun> runs = runsOf(row, true);
+          ASSERT_EQ(out->sbrun2fstrm(out, static_cast<int>(runs.size()), runs.data()), 0);
+        }
+      }
+      dropObj(out);
+      NativeFile f = readNativeImage(readFile(path("out.tav")));
+      ASSERT_EQ(f.error, "");
+      EXPECT_EQ(f.format, IMGformat2TAV(c.format));
+      EXPECT_EQ(f.width, w);
+      EXPECT_EQ(f.height, 3);
+      EXPECT_EQ(f.pixels, flat(rows));
+      if (c.format == IMG_RGBA8RUN) {
+        // Runs are maximal, unless the caller's unmerged runs were written as they came.
+        for (int y = 0; y < 3; ++y) {
+          std::vector<FixRun> stored = fixRuns(fixPixels(rows[y]));
+          if (how == 2) {
+            stored.clear();
+            for (const rgba8& p : rows[y]) stored.push_back({fix(p), 1});
+          }
+          EXPECT_EQ(f.runs[y], stored);
+        }
+      }
+      readBack("out.tav", rows);
+    }
+  }
+}
+
+// Files made by the fixture in every readable format, in both byte orders.
+TEST_F(CodecTest, EveryReadableFormatReadsAsTheFixtureWroteIt) {
+  const int w = 140;   // longer than a 2-byte run
+  auto rows = testRows(w);
+  std::vector<FixPixel> map = {fix(C), fix(A), fix(B)};
+  for (int format : {fixfmt::RGBA8PIX, fixfmt::TXRMAP, fixfmt::ONEDRGBA8, fixfmt::RUN6,
+                     fixfmt::RUN2MAP, fixfmt::RUN2, fixfmt::MIPMAP, fixfmt::MIPMAP_TXTR}) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " swapped " << swapped);
+      NativeSpec spec;
+      spec.width = w, spec.height = 3, spec.format = format, spec.swapped = swapped;
+      spec.pixels = flat(rows);
+      spec.cmap = map;
+      if (format == fixfmt::RUN2) {
+        spec.cmapname = path("map.tav");
+        writeFile(spec.cmapname, makeColorMapFile(map, !swapped));
+      }
+      writeNativeImage(path("in.tav"), spec);
+      readBack("in.tav", rows);
+    }
+  }
+}
+
+TEST_F(CodecTest, OneByteGreyFormat) {
+  NativeSpec spec;
+  spec.width = 4, spec.height = 1, spec.format = fixfmt::ONEDBYTE;
+  spec.pixels = {fixPx(0x80000000), fixPx(0x80000000), fixPx(0x07000000), fixPx(0x80000000)};
+  Image* img = openNative(spec);
+  ASSERT_NE(img, nullptr) << openErr;
+  ASSERT_EQ(img->prepReadImage(img, 0), 0);
+  EXPECT_EQ(img->format, IMG_1DBYTE);
+  sbrun runs[4];
+  ASSERT_EQ(img->fstrm2sbrun(img, 4, runs), 3);
+  rgba8 grey = px(0x80808080);
+  EXPECT_TRUE(colorWord(&runs[0]) == colorWord(&grey) && runs[0].count == 2);
+  EXPECT_EQ(runs[1].r, 7);
+  dropObj(img);
+  img = openNativeFile("in.tav");
+  ASSERT_EQ(img->prepReadImage(img, 0), 0);
+  rgba8 row[4];
+  ASSERT_EQ(img->fstrm2rgba8(img, 4, row), 4);
+  EXPECT_TRUE(row[0] == px(0x80808080));
+  EXPECT_TRUE(row[2] == px(0x07070707));
+  dropObj(img);
+}
+
+TEST_F(CodecTest, SixByteRunsAsStored) {
+  Image* out = createNative(305, 1, IMG_RGBA8RUN);
+  std::vector<rgba8> row = {A, A, B, B, B};
+  row.resize(305, C);
+  ASSERT_EQ(out->rgba82fstrm(out, 305, row.data()), 0);
+  dropObj(out);
+  std::string data = readFile(path("out.tav")).substr(1024);
+  EXPECT_EQ(hexBytes(data), "10 20 30 40 02 00 FF FE FD 00 03 00 01 02 03 04 2C 01");
+
+  Image* in = openNativeFile("out.tav");
+  ASSERT_EQ(in->prepReadImage(in, 0), 0);
+  sbrun runs[305];
+  ASSERT_EQ(in->fstrm2sbrun(in, 305, runs), 3);
+  EXPECT_EQ(runs[0].count, 2);
+  EXPECT_EQ(runs[1].count, 3);
+  EXPECT_EQ(runs[2].count, 300);
+  dropObj(in);
+}
+
+TEST_F(CodecTest, MergingTheCallersRunsBeforeWriting) {
+  for (int compact : {1, 0}) {
+    Image* out = createNative(5, 1, IMG_RGBA8RUN);
+    out->compact = static_cast<int16_t>(compact);
+    sbrun runs[2] = {{A.r, A.g, A.b, A.a, 2}, {A.r, A.g, A.b, A.a, 3}};
+    ASSERT_EQ(out->sbrun2fstrm(out, 2, runs), 0);
+    dropObj(out);
+    std::string data = readFile(path("out.tav")).substr(1024);
+    if (compact) {
+      EXPECT_EQ(hexBytes(data), "10 20 30 40 05 00");
+      EXPECT_EQ(runs[0].count, 5);   // the caller's list was merged in place
+    } else {
+      EXPECT_EQ(hexBytes(data), "10 20 30 40 02 00 10 20 30 40 03 00");
+      EXPECT_EQ(runs[0].count, 2);
+    }
+  }
+  sbrun list[5] = {{1, 1, 1, 1, 2}, {1, 1, 1, 1, 3}, {2, 2, 2, 2, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 4}};
+  int n = 5;
+  compactsbrun(list, &n);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(list[0].count, 5);
+  EXPECT_EQ(list[1].r, 2);
+  EXPECT_EQ(list[2].count, 5);
+}
+
+// A 2-byte-run image with the map in the file, in both byte orders.
+TEST_F(CodecTest, TwoByteRunsAsStored) {
+  for (bool swapped : {false, true}) {
+    NativeSpec spec;
+    spec.width = 5, spec.height = 1, spec.format = fixfmt::RUN2MAP, spec.swapped = swapped;
+    spec.cmap = fixFill(6, fixPx(0));
+    spec.cmap[5] = fixPx(0x0A0B0C0D);
+    spec.pixels = fixFill(5, spec.cmap[5]);
+    std::string bytes = makeNativeImage(spec);
+    EXPECT_EQ(hexBytes(bytes.substr(3072)), swapped ? "0A 05" : "05 0A");
+    writeFile(path("in.tav"), bytes);
+    Image* img = openNativeFile("in.tav");
+    ASSERT_NE(img, nullptr) << openErr;
+    ASSERT_EQ(img->prepReadImage(img, 0), 0);
+    rgba8 row[5];
+    EXPECT_EQ(img->fstrm2rgba8(img, 5, row), 1);   // runs read
+    for (const rgba8& p : row) EXPECT_TRUE(p == px(0x0A0B0C0D));
+    dropObj(img);
+    img = openNativeFile("in.tav");
+    ASSERT_EQ(img->prepReadImage(img, 0), 0);
+    tbrun t[5];
+    ASSERT_EQ(img->fstrm2tbrun(img, 5, t), 1);
+    EXPECT_EQ(t[0].count, 5);
+    EXPECT_EQ(t[0].index, 5);
+    dropObj(img);
+  }
+}
+
+TEST_F(CodecTest, TwoByteRunsOfOneColourMergeWhenCompactIsSet) {
+  NativeSpec spec;
+  spec.width = 127, spec.height = 1, spec.format = fixfmt::RUN2MAP;
+  spec.cmap = {fixPx(0x11111111), fixPx(0x22222222), fixPx(0x11111111)};
+  spec.mapRuns = {{{100, 0}, {27, 2}}};
+  for (int compact : {1, 0}) {
+    Image* img = openNative(spec);
+    ASSERT_NE(img, nullptr) << openErr;
+    ASSERT_EQ(img->prepReadImage(img, 0), 0);
+    img->compact = static_cast<int16_t>(compact);
+    sbrun runs[127];
+    int n = img->fstrm2sbrun(img, 127, runs);
+    if (compact) {
+      ASSERT_EQ(n, 1);
+      EXPECT_EQ(runs[0].count, 127);
+    } else {
+      ASSERT_EQ(n, 2);
+      EXPECT_EQ(runs[1].count, 27);
+    }
+    dropObj(img);
+  }
+}
+
+// tbrun records written to both 2-byte-run formats, in the file's byte order.
+TEST_F(CodecTest, TbrunWritesAndReadsBack) {
+  for (bool swapped : {false, true}) {
+    Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+    out->xRes = 130, out->yRes = 1;
+    ASSERT_EQ(out->creatImage(out, path("out.tav").c_str(), 0, IMG_INDEXRUNMAP), 0);
+    out->swapped = swapped;
+    tavImage(out)->cmap[7] = px(0x01020304);
+    tavImage(out)->cmap[300] = px(0x05060708);
+    ASSERT_EQ(out->prepWriteImage(out, 0), 0);
+    tbrun runs[2] = {{127, 7}, {3, 300}};
+    ASSERT_EQ(out->tbrun2fstrm(out, 2, runs), 0);
+    dropObj(out);
+    std::string bytes = readFile(path("out.tav"));
+    ASSERT_EQ(bytes.size(), 3072u + 4);
+    EXPECT_EQ(hexBytes(bytes.substr(3072)), swapped ? "FE 07 07 2C" : "07 FE 2C 07");
+    NativeFile f = readNativeImage(bytes);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.swapped, swapped);
+    EXPECT_EQ(f.mapRuns[0], (std::vector<FixMapRun>{{127, 7}, {3, 300}}));
+    EXPECT_EQ(f.pixels[129], fixPx(0x05060708));
+
+    Image* in = openNativeFile("out.tav");
+    ASSERT_NE(in, nullptr) << openErr;
+    ASSERT_EQ(in->prepReadImage(in, 0), 0);
+    tbrun back[130];
+    ASSERT_EQ(in->fstrm2tbrun(in, 130, back), 2);
+    EXPECT_EQ(back[1].count, 3);
+    EXPECT_EQ(back[1].index, 300);
+    dropObj(in);
+  }
+}
+
+TEST_F(CodecTest, ColorMapImageDeliversOneEntryPerScanline) {
+  writeFile(path("m.tav"), makeColorMapFile({fixPx(0x01010101), fixPx(0x02020202), fixPx(0x03030303)}));
+  Image* img = openNativeFile("m.tav");
+  ASSERT_NE(img, nullptr) << openErr;
+  ASSERT_EQ(img->prepReadImage(img, 0), 0);
+  EXPECT_EQ(img->xRes, 1);
+  EXPECT_EQ(img->yRes, 3);
+  for (uint32_t e : {0x01010101u, 0x02020202u, 0x03030303u}) {
+    rgba8 row[4];
+    ASSERT_EQ(img->fstrm2rgba8(img, 4, row), 1);
+    for (const rgba8& p : row) EXPECT_TRUE(p == px(e));
+  }
+  rgba8 row[4];
+  capture();
+  EXPECT_EQ(img->fstrm2rgba8(img, 4, row), -1);   // no fourth entry
+  EXPECT_EQ(messages(), "TAVfstrm2rgba8: Error colormap row 3 beyond 3 entries\n");
+  dropObj(img);
+}
+
+TEST_F(CodecTest, ColorMapRowsWrittenThroughTheCodecs) {
+  for (bool swapped : {false, true}) {
+    Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+    out->xRes = 2, out->yRes = 1;
+    ASSERT_EQ(out->creatImage(out, path("out.tav").c_str(), 0, IMG_COLORMAP), 0);
+    out->swapped = swapped;
+    ASSERT_EQ(out->prepWriteImage(out, 0), 0);
+    rgba8 row[2] = {px(0x01020304), px(0x05060708)};
+    ASSERT_EQ(out->rgba82fstrm(out, 2, row), 0);
+    sbrun runs[1] = {{9, 8, 7, 6, 1}};
+    ASSERT_EQ(out->sbrun2fstrm(out, 1, runs), 0);
+    dropObj(out);
+    std::string bytes = readFile(path("out.tav"));
+    ASSERT_EQ(bytes.size(), 3072u + 12);
+    EXPECT_EQ(hexBytes(bytes.substr(3072)), swapped ? "04 03 02 01 08 07 06 05 06 07 08 09"
+                                                    : "01 02 03 04 05 06 07 08 09 08 07 06");
+    EXPECT_EQ(readNativeImage(bytes).cmaplen, 1);
+  }
+}
+
+TEST_F(CodecTest, UnsupportedFormatsAreNamed) {
+  NativeSpec spec;
+  spec.width = 2, spec.height = 1, spec.format = fixfmt::RUN2MAP;
+  spec.cmap = {fixPx(0)};
+  spec.pixels = fixFill(2, fixPx(0));
+  Image* img = openNative(spec);
+  ASSERT_NE(img, nullptr) << openErr;
+  rgba8 row[2] = {};
+  sbrun runs[1] = {{0, 0, 0, 0, 2}};
+  capture();
+  EXPECT_EQ(img->rgba82fstrm(img, 2, row), 1);
+  EXPECT_EQ(img->sbrun2fstrm(img, 1, runs), 1);
+  dropObj(img);
+
+  Image* rgb = createNative(2, 1, IMG_RGBA8PIX);
+  tbrun t[1] = {{2, 0}};
+  EXPECT_EQ(rgb->tbrun2fstrm(rgb, 1, t), -1);
+  EXPECT_EQ(rgb->fstrm2tbrun(rgb, 2, t), -1);
+  dropObj(rgb);
+
+  Image* mip = createNative(2, 1, IMG_MIPMAP);
+  EXPECT_EQ(mip->sbrun2fstrm(mip, 1, runs), 1);
+  dropObj(mip);
+
+  Image* none = createNative(2, 1, IMG_INDEXPIX);   // no native form: no stream
+  EXPECT_EQ(none->stream, nullptr);
+  EXPECT_EQ(none->rgba82fstrm(none, 2, row), 1);
+  EXPECT_EQ(none->fstrm2rgba8(none, 2, row), -1);
+  dropObj(none);
+  EXPECT_EQ(messages(),
+            "TAVrgba82fstrm: Unsupported image format 'TAVIMG_2RUNMAP'\n"
+            "TAVsbrun2fstrm: Unsupported image format 'TAVIMG_2RUNMAP'\n"
+            "TAVtbrun2fstrm: Unsupported image format 'TAVIMG_RGBA8PIX'\n"
+            "TAVfstrm2tbrun: Unsupported image format 'TAVIMG_RGBA8PIX'\n"
+            "TAVsbrun2fstrm: Unsupported image format 'TAVIMG_MIPMAP'\n"
+            "TAVrgba82fstrm: Unsupported image format 'TAVIMG_UNDEFINED'\n"
+            "TAVfstrm2rgba8: Unsupported image format 'TAVIMG_UNDEFINED'\n");
+  EXPECT_EQ(readNativeImage(readFile(path("out.tav"))).format, -1);
+}
+
+// Damaged scanlines: each read method refuses what would overrun the caller's buffer or
+// give a wrong scanline, with its message and -1; nothing is written past the count.
+TEST_F(CodecTest, DamagedScanlinesAreRefused) {
+  struct Case {
+    const char* what;
+    int format;
+    std::vector<std::vector<FixRun>> runs;
+    std::vector<std::vector<FixMapRun>> mapRuns;
+    std::string tail;
+    const char* message;   // %s is the method's name
+  };
+  const Case cases[] = {
+      {"run past the end", fixfmt::RUN6, {{{fixPx(1), 3}, {fixPx(2), 3}}}, {}, "",
+       "%s: Error run of 3 pixels past the scanline end (1 left)\n"},
+      {"run of 0", fixfmt::RUN6, {{{fixPx(1), 0}}}, {}, "", "%s: Error run of length 0\n"},
+      {"truncated", fixfmt::RUN6, {{{fixPx(1), 2}}}, {}, "", "%s: Error in file read\n"},
+      {"partial item", fixfmt::RUN6, {{{fixPx(1), 2}}}, {}, "xyz",
+       "fileFill: extra bytes at EOF\n%s: Error in file read\n"},
+      {"map run past the end", fixfmt::RUN2MAP, {}, {{{2, 0}, {9, 0}}}, "",
+       "%s: Error run of 9 pixels past the scanline end (2 left)\n"},
+      {"map run of 0", fixfmt::RUN2MAP, {}, {{{0, 0}}}, "", "%s: Error run of length 0\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"TAVfstrm2rgba8", "TAVfstrm2sbrun", "TAVfstrm2tbrun"}) {
+      std::string m = method;
+      if (m == "TAVfstrm2tbrun" && c.format != fixfmt::RUN2MAP) continue;
+      SCOPED_TRACE(testing::Message() << c.what << " " << m);
+      NativeSpec spec;
+      spec.width = 4, spec.height = 1, spec.format = c.format;
+      spec.runs = c.runs, spec.mapRuns = c.mapRuns, spec.tail = c.tail;
+      Image* img = openNative(spec);
+      ASSERT_NE(img, nullptr) << openErr;
+      ASSERT_EQ(img->prepReadImage(img, 0), 0);
+      // A guard after the 4 items the call may fill.
+      rgba8 pixels[5];
+      sbrun runs[5];
+      tbrun tb[5];
+      pixels[4] = px(0xDEADBEEF);
+      runs[4] = sbrun{0xDE, 0xAD, 0xBE, 0xEF, 0xBEEF};
+      tb[4] = tbrun{0x55, 0x5555};
+      capture();
+      int rc = m == "TAVfstrm2rgba8" ? img->fstrm2rgba8(img, 4, pixels)
+               : m == "TAVfstrm2sbrun" ? img->fstrm2sbrun(img, 4, runs)
+                                       : img->fstrm2tbrun(img, 4, tb);
+      std::string expect = c.message;
+      expect.replace(expect.find("%s"), 2, m);
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(messages(), expect);
+      EXPECT_TRUE(pixels[4] == px(0xDEADBEEF));
+      EXPECT_EQ(runs[4].count, 0xBEEF);
+      EXPECT_EQ(tb[4].index, 0x5555);
+      dropObj(img);
+    }
+  }
+}
+
+TEST_F(CodecTest, MapEntriesBeyondTheMapAreRefused) {
+  writeFile(path("map.tav"), makeColorMapFile(fixFill(4, fixPx(0x01020304))));
+  NativeSpec spec;
+  spec.width = 4, spec.height = 1, spec.format = fixfmt::RUN2;
+  spec.cmapname = path("map.tav");
+  spec.mapRuns = {{{4, 10}}};
+  Image* img = openNative(spec);
+  ASSERT_NE(img, nullptr) << openErr;
+  EXPECT_EQ(tavImage(img)->cmapCount, 4);
+  ASSERT_EQ(img->prepReadImage(img, 0), 0);
+  rgba8 row[4];
+  capture();
+  EXPECT_EQ(img->fstrm2rgba8(img, 4, row), -1);
+  EXPECT_EQ(messages(), "TAVfstrm2rgba8: Error colormap entry 10 beyond 4 entries\n");
+  dropObj(img);
+}
+
+TEST_F(CodecTest, BadCountsAndRecordsAreRefused) {
+  Image* out = createNative(4, 1, IMG_RGBA8RUN);
+  rgba8 row[4] = {};
+  sbrun runs[1] = {};
+  capture();
+  EXPECT_EQ(out->rgba82fstrm(out, 0, row), 1);
+  EXPECT_EQ(out->rgba82fstrm(out, -3, row), 1);
+  EXPECT_EQ(out->sbrun2fstrm(out, 0, runs), 1);
+  EXPECT_EQ(out->fstrm2rgba8(out, 0, row), -1);
+  EXPECT_EQ(out->fstrm2sbrun(out, -1, runs), -1);
+  EXPECT_EQ(messages(),
+            "TAVrgba82fstrm: Error bad pixel count (0)\n"
+            "TAVrgba82fstrm: Error bad pixel count (-3)\n"
+            "TAVsbrun2fstrm: Error bad record count (0)\n"
+            "TAVfstrm2rgba8: Error bad pixel count (0)\n"
+            "TAVfstrm2sbrun: Error bad pixel count (-1)\n");
+  // A run of no pixels is left out rather than stored as damage.
+  sbrun withEmpty[3] = {{1, 1, 1, 1, 2}, {2, 2, 2, 2, 0}, {3, 3, 3, 3, 2}};
+  EXPECT_EQ(out->sbrun2fstrm(out, 3, withEmpty), 0);
+  dropObj(out);
+  EXPECT_EQ(readNativeImage(readFile(path("out.tav"))).runs[0].size(), 2u);
+
+  Image* map = createNative(4, 1, IMG_INDEXRUN);
+  tbrun bad[3] = {{2, 1}, {128, 1}, {1, 512}};
+  capture();
+  EXPECT_EQ(map->tbrun2fstrm(map, 0, bad), -1);
+  EXPECT_EQ(map->tbrun2fstrm(map, 2, bad), -1);
+  EXPECT_EQ(map->tbrun2fstrm(map, 1, bad + 2), -1);
+  EXPECT_EQ(messages(),
+            "TAVtbrun2fstrm: Error bad record count (0)\n"
+            "TAVtbrun2fstrm: Error bad run (128 1)\n"
+            "TAVtbrun2fstrm: Error bad run (1 512)\n");
+  dropObj(map);
+}
+
+}  // namespace
