@@ -1,0 +1,80 @@
+// genimage: writes one test picture three ways, for the resizing and mip-map benchmarks: as a
+// native image of rgba8 pixels, as a PAM file and as raw rgba bytes, the same pixels in each.
+//
+//   genimage width height native.img [pic.pam [pic.rgba]]
+//
+// Neighbouring pixels always differ, so no run-length encoding can shorten the pixels: the
+// resized images cost their full size to write.
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/image.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+void genUsage() {
+  Error("Usage: genimage width height native.img [pic.pam [pic.rgba]]\n");
+  ourExit(EXIT_USAGE);
+}
+
+void makeRow(rgba8* row, int width, int y) {
+  for (int x = 0; x < width; ++x) {
+    row[x].r = static_cast<uint8_t>(3 * x + y);
+    row[x].g = static_cast<uint8_t>(x + 5 * y);
+    row[x].b = static_cast<uint8_t>((x * 7) ^ (y * 3));
+    row[x].a = static_cast<uint8_t>(255 - ((x + y) & 63));
+  }
+}
+
+FILE* openOut(const char* name) {
+  FILE* f = fopen(name, "wb");
+  if (!f) {
+    Error("genimage: cannot create '%s'\n", name);
+    ourExit(EXIT_OPEN_OUT);
+  }
+  return f;
+}
+
+void writeAll(FILE* f, const void* p, size_t n, const char* name) {
+  if (fwrite(p, 1, n, f) != n) {
+    Error("genimage: error writing '%s'\n", name);
+    ourExit(EXIT_WRITE);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgram(PROGRAM_IMAGE, genUsage);
+  if (argc < 4 || argc > 6) genUsage();
+  const int width = atoi(argv[1]), height = atoi(argv[2]);
+  if (width < 1 || height < 1 || width > 16375 || height > 32767) genUsage();
+  const char* pamName = argc > 4 ? argv[4] : nullptr;
+  const char* rawName = argc > 5 ? argv[5] : nullptr;
+
+  Image* img = takeObj(newImage(IMAGE_KIND_TAV));
+  img->xRes = static_cast<int16_t>(width);
+  img->yRes = static_cast<int16_t>(height);
+  setTitle(img, "genimage", "");
+  if (img->creatImage(img, argv[3], 0, IMG_RGBA8PIX) || img->prepWriteImage(img, 0))
+    ourExit(EXIT_OPEN_OUT);
+  FILE* pam = pamName ? openOut(pamName) : nullptr;
+  FILE* raw = rawName ? openOut(rawName) : nullptr;
+  if (pam)
+    fprintf(pam, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+            width, height);
+
+  auto* row = static_cast<rgba8*>(getLBytes(4ull * width));
+  for (int y = 0; y < height; ++y) {
+    makeRow(row, width, y);
+    if (img->rgba82fstrm(img, width, row)) ourExit(EXIT_WRITE);
+    if (pam) writeAll(pam, row, 4ull * width, pamName);
+    if (raw) writeAll(raw, row, 4ull * width, rawName);
+  }
+  freeBytes(row);
+  if (pam && fclose(pam)) ourExit(EXIT_WRITE);
+  if (raw && fclose(raw)) ourExit(EXIT_WRITE);
+  if (--img->refKnt <= 0 && freeTAVImage(img)) ourExit(EXIT_WRITE);
+  ourExit(EXIT_OK);
+}
