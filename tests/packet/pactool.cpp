@@ -24,7 +24,7 @@
 
 namespace {
 
-void toolUsage() {
+[[noreturn]] void toolUsage() {
   Error("Usage:   pactool filter|copy|seek ...\n");
   ourExit(EXIT_USAGE);
 }
@@ -95,7 +95,7 @@ int seek(int argc, char** argv) {
 int main(int argc, char** argv) {
   setProgram(PROGRAM_SHADOW, toolUsage);
   if (argc < 2) toolUsage();
-  int rc;
+  int rc = EXIT_USAGE;
   if (!strcmp(argv[1], "filter")) rc = filter(argc - 2, argv + 2);
   else if (!strcmp(argv[1], "copy")) rc = copy();
   else if (!strcmp(argv[1], "seek")) rc = seek(argc - 2, argv + 2);
