@@ -64,3 +64,33 @@ inline uint8_t* putItem(FileStream* s) {
   s->next += s->itemSize;
   return slot;
 }
+
+// Up to max items (max at least 1) in one step, with their number in *n: the same as *n
+// getItem calls, with the decrement, test and step done once for the whole span. Null as
+// getItem.
+inline uint8_t* takeSpan(FileStream* s, int32_t max, int32_t* n) {
+  if (s->left > 0) {
+    int32_t k = s->left < max ? s->left : max;
+    uint8_t* items = s->next;
+    s->next += k * s->itemSize;
+    s->left -= k;
+    *n = k;
+    return items;
+  }
+  *n = 1;
+  return getItem(s);
+}
+
+// Up to max free slots in one step: the same as *n putItem calls. Null as putItem.
+inline uint8_t* putSpan(FileStream* s, int32_t max, int32_t* n) {
+  if (s->left > 0) {
+    int32_t k = s->left < max ? s->left : max;
+    uint8_t* slots = s->next;
+    s->next += k * s->itemSize;
+    s->left -= k;
+    *n = k;
+    return slots;
+  }
+  *n = 1;
+  return putItem(s);
+}

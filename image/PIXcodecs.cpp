@@ -22,13 +22,15 @@ int PIXfstrm2rgba8(Image* img, int count, rgba8* pixels) {
     return -1;
   }
   FileStream* s = pixStream(img);
-  for (int i = 0; i < count; ++i) {
-    uint8_t* item = s ? getItem(s) : nullptr;
-    if (!item) {
+  for (int i = 0; i < count;) {
+    int32_t n = 0;
+    const uint8_t* items = s ? takeSpan(s, count - i, &n) : nullptr;
+    if (!items) {
       Error("PIXfstrm2rgba8: Error in file read\n");
       return -1;
     }
-    memcpy(pixels + i, item, 4);
+    memcpy(pixels + i, items, static_cast<size_t>(n) * 4);
+    i += n;
   }
   return count;
 }
@@ -41,23 +43,27 @@ int PIXfstrm2sbrun(Image* img, int count, sbrun* runs) {
   FileStream* s = pixStream(img);
   int n = 0, run = 0;
   uint32_t cur = 0;
-  for (int i = 0; i < count; ++i) {
-    uint8_t* item = s ? getItem(s) : nullptr;
-    if (!item) {
+  for (int i = 0; i < count;) {
+    int32_t k = 0;
+    const uint8_t* items = s ? takeSpan(s, count - i, &k) : nullptr;
+    if (!items) {
       Error("PIXfstrm2sbrun: Error in file read\n");
       return -1;
     }
-    uint32_t pix = loadPix(item);
-    if (run > 0 && pix == cur) {
-      ++run;
-      continue;
+    for (int j = 0; j < k; ++j) {
+      uint32_t pix = loadPix(items + 4 * j);
+      if (run > 0 && pix == cur) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        storePix(runs + n, cur);
+        runs[n++].count = static_cast<uint16_t>(run);
+      }
+      cur = pix;
+      run = 1;
     }
-    if (run > 0) {
-      storePix(runs + n, cur);
-      runs[n++].count = static_cast<uint16_t>(run);
-    }
-    cur = pix;
-    run = 1;
+    i += k;
   }
   storePix(runs + n, cur);
   runs[n++].count = static_cast<uint16_t>(run);
@@ -70,13 +76,15 @@ int PIXrgba82fstrm(Image* img, int count, const rgba8* pixels) {
     return 1;
   }
   FileStream* s = pixStream(img);
-  for (int i = 0; i < count; ++i) {
-    uint8_t* slot = s ? putItem(s) : nullptr;
-    if (!slot) {
+  for (int i = 0; i < count;) {
+    int32_t n = 0;
+    uint8_t* slots = s ? putSpan(s, count - i, &n) : nullptr;
+    if (!slots) {
       Error("PIXrgba82fstrm: Error in file write\n");
       return 1;
     }
-    memcpy(slot, pixels + i, 4);
+    memcpy(slots, pixels + i, static_cast<size_t>(n) * 4);
+    i += n;
   }
   return 0;
 }
@@ -89,13 +97,15 @@ int PIXsbrun2fstrm(Image* img, int count, sbrun* runs) {
   FileStream* s = pixStream(img);
   for (int i = 0; i < count; ++i) {
     uint32_t col = loadPix(runs + i);
-    for (int k = runs[i].count; k > 0; --k) {
-      uint8_t* slot = s ? putItem(s) : nullptr;
-      if (!slot) {
+    for (int32_t k = runs[i].count; k > 0;) {
+      int32_t n = 0;
+      uint8_t* slots = s ? putSpan(s, k, &n) : nullptr;
+      if (!slots) {
         Error("PIXsbrun2fstrm: Error in file write\n");
         return 1;
       }
-      storePix(slot, col);
+      for (int32_t j = 0; j < n; ++j) storePix(slots + 4 * j, col);
+      k -= n;
     }
   }
   return 0;

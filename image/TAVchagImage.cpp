@@ -23,24 +23,29 @@ void readAnswer(char* line) {
   line[n] = '\0';
 }
 
-// A number answer: the value read with "%d"; an answer that does not start with a number
-// leaves the field as it was. Returns 1 when a number was read.
-int readNumber(int* value) {
+// A number answer: a decimal integer at the start of the line, as "%d" reads it; an answer
+// that does not start with a number leaves the field as it was. Numbers beyond the range of a
+// long stop at its limit. Returns 1 when a number was read.
+int readNumber(long* value) {
   char line[ANSWER_SIZE];
   readAnswer(line);
-  return line[0] != '\0' && sscanf(line, "%d", value) == 1;
+  char* end = nullptr;
+  long v = strtol(line, &end, 10);
+  if (end == line) return 0;
+  *value = v;
+  return 1;
 }
 
 void askShort(const char* prompt, int16_t* field) {
   printf(prompt, *field);
-  int v;
+  long v;
   if (readNumber(&v)) *field = static_cast<int16_t>(v);
 }
 
 // The colour-map numbers are entered as 16-bit values and stored sign-extended.
 void askLong16(const char* prompt, int32_t* field) {
   printf(prompt, static_cast<int>(static_cast<int16_t>(*field)));
-  int v;
+  long v;
   if (readNumber(&v)) *field = static_cast<int16_t>(v);
 }
 

@@ -99,18 +99,24 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
       return runs;
     }
     case TAVIMG_ONEDBYTE:
-      for (int i = 0; i < count; ++i) {
-        uint8_t* item = getItem(s);
-        if (!item) goto readError;
-        uint8_t g = item[0];
-        pixels[i] = rgba8{g, g, g, g};
+      for (int i = 0; i < count;) {
+        int32_t n;
+        const uint8_t* items = takeSpan(s, count - i, &n);
+        if (!items) goto readError;
+        for (int k = 0; k < n; ++k) {
+          uint8_t g = items[k];
+          pixels[i + k] = rgba8{g, g, g, g};
+        }
+        i += n;
       }
       return count;
-    default:  // the rgba8 formats
-      for (int i = 0; i < count; ++i) {
-        uint8_t* item = getItem(s);
-        if (!item) goto readError;
-        memcpy(pixels + i, item, 4);
+    default:  // the rgba8 formats: the bytes as they lie
+      for (int i = 0; i < count;) {
+        int32_t n;
+        const uint8_t* items = takeSpan(s, count - i, &n);
+        if (!items) goto readError;
+        memcpy(pixels + i, items, static_cast<size_t>(n) * 4);
+        i += n;
       }
       return count;
   }

@@ -96,40 +96,44 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       break;
     }
     case TAVIMG_ONEDBYTE: {
-      uint8_t* item = getItem(s);
-      if (!item) goto readError;
-      uint8_t cur = item[0];
-      int run = 1;
-      for (int i = 1; i < count; ++i) {
-        item = getItem(s);
-        if (!item) goto readError;
-        if (item[0] == cur) {
-          ++run;
-        } else {
-          runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
-          cur = item[0];
+      uint8_t cur = 0;
+      int run = 0;
+      for (int i = 0; i < count;) {
+        int32_t k;
+        const uint8_t* items = takeSpan(s, count - i, &k);
+        if (!items) goto readError;
+        for (int j = 0; j < k; ++j) {
+          if (run > 0 && items[j] == cur) {
+            ++run;
+            continue;
+          }
+          if (run > 0) runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
+          cur = items[j];
           run = 1;
         }
+        i += k;
       }
       runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
       break;
     }
     default: {  // the rgba8 formats
-      uint8_t* item = getItem(s);
-      if (!item) goto readError;
-      uint32_t cur = loadPix(item);
-      int run = 1;
-      for (int i = 1; i < count; ++i) {
-        item = getItem(s);
-        if (!item) goto readError;
-        uint32_t pix = loadPix(item);
-        if (pix == cur) {
-          ++run;
-        } else {
-          setRun(runs + n++, cur, run);
+      uint32_t cur = 0;
+      int run = 0;
+      for (int i = 0; i < count;) {
+        int32_t k;
+        const uint8_t* items = takeSpan(s, count - i, &k);
+        if (!items) goto readError;
+        for (int j = 0; j < k; ++j) {
+          uint32_t pix = loadPix(items + 4 * j);
+          if (run > 0 && pix == cur) {
+            ++run;
+            continue;
+          }
+          if (run > 0) setRun(runs + n++, cur, run);
           cur = pix;
           run = 1;
         }
+        i += k;
       }
       setRun(runs + n++, cur, run);
       break;

@@ -56,17 +56,23 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
     if (!slot) goto writeError;
     putRun(slot, cur, run);
   } else if (fmt == TAVIMG_COLORMAP && img->swapped) {
-    for (int i = 0; i < count; ++i) {
-      uint8_t* slot = putItem(s);
-      if (!slot) goto writeError;
-      const rgba8& p = pixels[i];
-      slot[0] = p.a, slot[1] = p.b, slot[2] = p.g, slot[3] = p.r;
+    for (int i = 0; i < count;) {
+      int32_t n;
+      uint8_t* slots = putSpan(s, count - i, &n);
+      if (!slots) goto writeError;
+      for (int k = 0; k < n; ++k, slots += 4) {
+        const rgba8& p = pixels[i + k];
+        slots[0] = p.a, slots[1] = p.b, slots[2] = p.g, slots[3] = p.r;
+      }
+      i += n;
     }
   } else {
-    for (int i = 0; i < count; ++i) {
-      uint8_t* slot = putItem(s);
-      if (!slot) goto writeError;
-      memcpy(slot, pixels + i, 4);
+    for (int i = 0; i < count;) {
+      int32_t n;
+      uint8_t* slots = putSpan(s, count - i, &n);
+      if (!slots) goto writeError;
+      memcpy(slots, pixels + i, static_cast<size_t>(n) * 4);
+      i += n;
     }
   }
   return 0;
