@@ -2,6 +2,7 @@
 #include "display/vbeScreen.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -102,7 +103,10 @@ int readScreenPng(const char* name, bool (*sizeOk)(int, int), uint8_t** pixels, 
 int writeScreenPng(const char* name, const uint8_t* vram, int pitch, int width, int height,
                    const uint8_t dac[768]) {
   static char tmpName[4200];
-  if (snprintf(tmpName, sizeof tmpName, "%s.tmp", name) >= static_cast<int>(sizeof tmpName)) return 1;
+  // Named after the process, so two programs ending at once do not write into one file.
+  if (snprintf(tmpName, sizeof tmpName, "%s.%d.tmp", name, static_cast<int>(getpid())) >=
+      static_cast<int>(sizeof tmpName))
+    return 1;
   static WriteJob job;
   job = WriteJob{};
   job.f = fopen(tmpName, "wb");

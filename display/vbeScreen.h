@@ -11,6 +11,6 @@ int readScreenPng(const char* name, bool (*sizeOk)(int width, int height), uint8
                   int* width, int* height, uint8_t dac[768]);
 
 // Writes a screen of width x height pixels, rows pitch bytes apart, through a temporary file
-// that replaces the old screen only when it is complete. 0 on success.
+// (name.<process id>.tmp) that replaces the old screen only when it is complete. 0 on success.
 int writeScreenPng(const char* name, const uint8_t* vram, int pitch, int width, int height,
                    const uint8_t dac[768]);

@@ -1,6 +1,7 @@
 // The VESA SVGA device on the emulated card: choosing and setting the mode, the card's branches,
 // banked drawing and reading, the attributes, and the screen file between runs.
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -542,7 +543,7 @@ TEST_F(Vesa, TheScreenStaysBetweenRuns) {
   EXPECT_EQ(head.h, 480u);
   EXPECT_EQ(head.depth, 8);
   EXPECT_EQ(head.type, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_FALSE(fileExists(screen + ".tmp"));
+  EXPECT_FALSE(fileExists(screen + "." + std::to_string(getpid()) + ".tmp"));
 
   // The next run finds the mode, the picture and the palette where they were.
   d = open(nullptr);
@@ -610,6 +611,15 @@ TEST_F(Vesa, DamagedScreenFiles) {
   EXPECT_EQ(screenByte(13, 0), 13);
   EXPECT_EQ(disp->green[15], 240);
   EXPECT_EQ(disp->green[16], 0);   // entries past the picture's palette are black
+}
+
+TEST_F(Vesa, ScreenThatCannotBeWritten) {
+  const std::string lost = dir.file("gone/screen.png");
+  setenv("SCREEN_KORV", lost.c_str(), 1);
+  ASSERT_NE(open("320 200"), nullptr);
+  testing::internal::CaptureStderr();
+  release();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vbeClose: Error writing screen file '" + lost + "'\n");
 }
 
 TEST_F(Vesa, ScreenTheCardCannotShow) {
