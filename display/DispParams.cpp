@@ -2,12 +2,18 @@
 #include "display/DispParams.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/open.h"
+
+// The window fields line up with the display's window record.
+static_assert(offsetof(DispParams, screenxres) == offsetof(DispArea, xres));
+static_assert(offsetof(DispParams, lastrow) == offsetof(DispArea, y1));
+static_assert(offsetof(DispParams, screenysize) == offsetof(DispArea, ysize));
 
 namespace {
 
