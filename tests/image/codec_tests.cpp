@@ -171,6 +171,40 @@ TEST_F(CodecTest, OneByteGreyFormat) {
   dropObj(img);
 }
 
+// Grey scanlines longer than the stream's buffer, read as pixels and as runs.
+TEST_F(CodecTest, OneByteGreyScanlinesAcrossBufferLoads) {
+  std::vector<std::vector<rgba8>> rows(2);
+  for (int x = 0; x < 600; ++x) {
+    uint8_t g = static_cast<uint8_t>(x / 7);
+    rows[0].push_back(rgba8{g, g, g, g});
+    rows[1].push_back(rgba8{static_cast<uint8_t>(255 - g), static_cast<uint8_t>(255 - g),
+                            static_cast<uint8_t>(255 - g), static_cast<uint8_t>(255 - g)});
+  }
+  NativeSpec spec;
+  spec.width = 600, spec.height = 2, spec.format = fixfmt::ONEDBYTE;
+  spec.pixels = flat(rows);
+  writeNativeImage(path("grey.tav"), spec);
+  EXPECT_EQ(readNativeImage(readFile(path("grey.tav"))).pixels, flat(rows));
+  readBack("grey.tav", rows);
+}
+
+// A header format changed after opening (as the header editor can) no longer fits the stream's
+// items: the codecs refuse it rather than read past them.
+TEST_F(CodecTest, FormatThatNoLongerFitsTheStreamIsRefused) {
+  NativeSpec spec;
+  spec.width = 2, spec.height = 1;
+  spec.pixels = fixFill(2, fixPx(0x01020304));
+  Image* img = openNative(spec);
+  ASSERT_NE(img, nullptr) << openErr;
+  ASSERT_EQ(img->prepReadImage(img, 0), 0);
+  tavImage(img)->header->format = TAVIMG_6LHRUN;
+  rgba8 row[2];
+  capture();
+  EXPECT_EQ(img->fstrm2rgba8(img, 2, row), -1);
+  EXPECT_EQ(messages(), "TAVfstrm2rgba8: Unsupported image format 'TAVIMG_6LHRUN'\n");
+  dropObj(img);
+}
+
 TEST_F(CodecTest, SixByteRunsAsStored) {
   Image* out = createNative(305, 1, IMG_RGBA8RUN);
   std::vector<rgba8> row = {A, A, B, B, B};
