@@ -152,6 +152,17 @@ void halveLevel(Image* out, uint8_t* pair, uint8_t* row, int w) {
   }
 }
 
+// The image streams move 256 items per system call. A tool that passes a whole image through
+// gives each stream room for the largest single transfer instead: the same bytes in and out,
+// a thirtieth of the system calls. Called after the prepare call, before any item moves.
+void widenStream(Image* img) {
+  FileStream* s = img->stream;
+  if (!s) return;
+  freeBytes(s->base);
+  setBuffer(s, nullptr, STREAM_MAX_IO / s->itemSize, s->itemSize);
+  openFileStream(s, s->fd, 0);
+}
+
 // Level w of the table: the window halved w times, right after level w - 1.
 void setLevel(MipTable* mt, int w, int xSize, int ySize) {
   MipLevel& lv = mt->levels[w];
@@ -192,6 +203,8 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   out->yRes = in->yRes;
   if (out->creatImage(out, outName, 0, IMG_MIPMAP)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_READ);
+  widenStream(in);
+  widenStream(out);
 
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {

@@ -64,16 +64,13 @@ inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
   return lo | hi;
 }
 
-// Resamples one input line into outX pixels.
+// Resamples one input line into outX pixels. A weight of 0 gives the left pixel and 256 the
+// right one exactly, so every column takes the same path; the line has one spare pixel past
+// its end for the right neighbour of the last column, whose weight is always 0.
 void scaleLine(const rgba8* in, rgba8* out, const uint32_t* cols, int outX) {
   for (int i = 0; i < outX; ++i) {
     uint32_t e = cols[i] >> 9, f = cols[i] & 0x1FF;
-    if (f == 0)
-      out[i] = in[e];
-    else if (f == 256)
-      out[i] = in[e + 1];
-    else
-      storePixel(out + i, mixPixel(loadPixel(in + e), loadPixel(in + e + 1), f));
+    storePixel(out + i, mixPixel(loadPixel(in + e), loadPixel(in + e + 1), f));
   }
 }
 
@@ -88,6 +85,17 @@ void readRow(Image* in, int inX, rgba8* line, int rowNum) {
     Error("scalepic: Error at scanline %d\n", rowNum);
     ourExit(EXIT_READ);
   }
+}
+
+// The image streams move 256 items per system call. A tool that passes a whole image through
+// gives each stream room for the largest single transfer instead: the same bytes in and out,
+// a thirtieth of the system calls. Called after the prepare call, before any item moves.
+void widenStream(Image* img) {
+  FileStream* s = img->stream;
+  if (!s) return;
+  freeBytes(s->base);
+  setBuffer(s, nullptr, STREAM_MAX_IO / s->itemSize, s->itemSize);
+  openFileStream(s, s->fd, 0);
 }
 
 // Releases the output image; its free method completes the file (final flush, header). A
@@ -113,10 +121,13 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   out->yRes = static_cast<int16_t>(outY);
   if (out->creatImage(out, outName, 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
+  widenStream(in);
+  widenStream(out);
 
   // Two input rows, the two of them resampled, the mixed row, and the column table.
-  auto* lineA = static_cast<rgba8*>(getLBytes(4ull * inX));
-  auto* lineB = static_cast<rgba8*>(getLBytes(4ull * inX));
+  auto* lineA = static_cast<rgba8*>(getLBytes(4ull * (inX + 1)));
+  auto* lineB = static_cast<rgba8*>(getLBytes(4ull * (inX + 1)));
+  lineA[inX] = lineB[inX] = rgba8{0, 0, 0, 0};
   auto* lineRA = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* lineRB = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* blend = static_cast<rgba8*>(getLBytes(4ull * outX));
