@@ -32,10 +32,10 @@ class ImageTest : public ::testing::Test {
   void capture() { testing::internal::CaptureStderr(); }
   std::string messages() { return testing::internal::GetCapturedStderr(); }
 
-  // A native image (one reference) opened on a file written from spec; null when the open
+  // A native image (one reference) opened on a file written from desc; null when the open
   // failed, with the messages in openErr.
-  Image* openNative(const NativeSpec& spec, const std::string& name = "in.tav") {
-    writeNativeImage(path(name), spec);
+  Image* openNative(const NativeDesc& desc, const std::string& name = "in.tav") {
+    writeNativeImage(path(name), desc);
     return openNativeFile(name);
   }
   Image* openNativeFile(const std::string& name) {

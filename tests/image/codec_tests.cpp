@@ -134,25 +134,25 @@ TEST_F(CodecTest, EveryReadableFormatReadsAsTheFixtureWroteIt) {
                      fixfmt::RUN2MAP, fixfmt::RUN2, fixfmt::MIPMAP, fixfmt::MIPMAP_TXTR}) {
     for (bool swapped : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << " swapped " << swapped);
-      NativeSpec spec;
-      spec.width = w, spec.height = 3, spec.format = format, spec.swapped = swapped;
-      spec.pixels = flat(rows);
-      spec.cmap = map;
+      NativeDesc desc;
+      desc.width = w, desc.height = 3, desc.format = format, desc.swapped = swapped;
+      desc.pixels = flat(rows);
+      desc.cmap = map;
       if (format == fixfmt::RUN2) {
-        spec.cmapname = path("map.tav");
-        writeFile(spec.cmapname, makeColorMapFile(map, !swapped));
+        desc.cmapname = path("map.tav");
+        writeFile(desc.cmapname, makeColorMapFile(map, !swapped));
       }
-      writeNativeImage(path("in.tav"), spec);
+      writeNativeImage(path("in.tav"), desc);
       readBack("in.tav", rows);
     }
   }
 }
 
 TEST_F(CodecTest, OneByteGreyFormat) {
-  NativeSpec spec;
-  spec.width = 4, spec.height = 1, spec.format = fixfmt::ONEDBYTE;
-  spec.pixels = {fixPx(0x80000000), fixPx(0x80000000), fixPx(0x07000000), fixPx(0x80000000)};
-  Image* img = openNative(spec);
+  NativeDesc desc;
+  desc.width = 4, desc.height = 1, desc.format = fixfmt::ONEDBYTE;
+  desc.pixels = {fixPx(0x80000000), fixPx(0x80000000), fixPx(0x07000000), fixPx(0x80000000)};
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
   EXPECT_EQ(img->format, IMG_1DBYTE);
@@ -180,10 +180,10 @@ TEST_F(CodecTest, OneByteGreyScanlinesAcrossBufferLoads) {
     rows[1].push_back(rgba8{static_cast<uint8_t>(255 - g), static_cast<uint8_t>(255 - g),
                             static_cast<uint8_t>(255 - g), static_cast<uint8_t>(255 - g)});
   }
-  NativeSpec spec;
-  spec.width = 600, spec.height = 2, spec.format = fixfmt::ONEDBYTE;
-  spec.pixels = flat(rows);
-  writeNativeImage(path("grey.tav"), spec);
+  NativeDesc desc;
+  desc.width = 600, desc.height = 2, desc.format = fixfmt::ONEDBYTE;
+  desc.pixels = flat(rows);
+  writeNativeImage(path("grey.tav"), desc);
   EXPECT_EQ(readNativeImage(readFile(path("grey.tav"))).pixels, flat(rows));
   readBack("grey.tav", rows);
 }
@@ -191,10 +191,10 @@ TEST_F(CodecTest, OneByteGreyScanlinesAcrossBufferLoads) {
 // A header format changed after opening (as the header editor can) no longer fits the stream's
 // items: the codecs refuse it rather than read past them.
 TEST_F(CodecTest, FormatThatNoLongerFitsTheStreamIsRefused) {
-  NativeSpec spec;
-  spec.width = 2, spec.height = 1;
-  spec.pixels = fixFill(2, fixPx(0x01020304));
-  Image* img = openNative(spec);
+  NativeDesc desc;
+  desc.width = 2, desc.height = 1;
+  desc.pixels = fixFill(2, fixPx(0x01020304));
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
   tavImage(img)->header->format = TAVIMG_6LHRUN;
@@ -252,12 +252,12 @@ TEST_F(CodecTest, MergingTheCallersRunsBeforeWriting) {
 // A 2-byte-run image with the map in the file, in both byte orders.
 TEST_F(CodecTest, TwoByteRunsAsStored) {
   for (bool swapped : {false, true}) {
-    NativeSpec spec;
-    spec.width = 5, spec.height = 1, spec.format = fixfmt::RUN2MAP, spec.swapped = swapped;
-    spec.cmap = fixFill(6, fixPx(0));
-    spec.cmap[5] = fixPx(0x0A0B0C0D);
-    spec.pixels = fixFill(5, spec.cmap[5]);
-    std::string bytes = makeNativeImage(spec);
+    NativeDesc desc;
+    desc.width = 5, desc.height = 1, desc.format = fixfmt::RUN2MAP, desc.swapped = swapped;
+    desc.cmap = fixFill(6, fixPx(0));
+    desc.cmap[5] = fixPx(0x0A0B0C0D);
+    desc.pixels = fixFill(5, desc.cmap[5]);
+    std::string bytes = makeNativeImage(desc);
     EXPECT_EQ(hexBytes(bytes.substr(3072)), swapped ? "0A 05" : "05 0A");
     writeFile(path("in.tav"), bytes);
     Image* img = openNativeFile("in.tav");
@@ -278,12 +278,12 @@ TEST_F(CodecTest, TwoByteRunsAsStored) {
 }
 
 TEST_F(CodecTest, TwoByteRunsOfOneColourMergeWhenCompactIsSet) {
-  NativeSpec spec;
-  spec.width = 127, spec.height = 1, spec.format = fixfmt::RUN2MAP;
-  spec.cmap = {fixPx(0x11111111), fixPx(0x22222222), fixPx(0x11111111)};
-  spec.mapRuns = {{{100, 0}, {27, 2}}};
+  NativeDesc desc;
+  desc.width = 127, desc.height = 1, desc.format = fixfmt::RUN2MAP;
+  desc.cmap = {fixPx(0x11111111), fixPx(0x22222222), fixPx(0x11111111)};
+  desc.mapRuns = {{{100, 0}, {27, 2}}};
   for (int compact : {1, 0}) {
-    Image* img = openNative(spec);
+    Image* img = openNative(desc);
     ASSERT_NE(img, nullptr) << openErr;
     ASSERT_EQ(img->prepReadImage(img, 0), 0);
     img->compact = static_cast<int16_t>(compact);
@@ -373,11 +373,11 @@ TEST_F(CodecTest, ColorMapRowsWrittenThroughTheCodecs) {
 }
 
 TEST_F(CodecTest, UnsupportedFormatsAreNamed) {
-  NativeSpec spec;
-  spec.width = 2, spec.height = 1, spec.format = fixfmt::RUN2MAP;
-  spec.cmap = {fixPx(0)};
-  spec.pixels = fixFill(2, fixPx(0));
-  Image* img = openNative(spec);
+  NativeDesc desc;
+  desc.width = 2, desc.height = 1, desc.format = fixfmt::RUN2MAP;
+  desc.cmap = {fixPx(0)};
+  desc.pixels = fixFill(2, fixPx(0));
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   rgba8 row[2] = {};
   sbrun runs[1] = {{0, 0, 0, 0, 2}};
@@ -439,10 +439,10 @@ TEST_F(CodecTest, DamagedScanlinesAreRefused) {
       std::string m = method;
       if (m == "TAVfstrm2tbrun" && c.format != fixfmt::RUN2MAP) continue;
       SCOPED_TRACE(testing::Message() << c.what << " " << m);
-      NativeSpec spec;
-      spec.width = 4, spec.height = 1, spec.format = c.format;
-      spec.runs = c.runs, spec.mapRuns = c.mapRuns, spec.tail = c.tail;
-      Image* img = openNative(spec);
+      NativeDesc desc;
+      desc.width = 4, desc.height = 1, desc.format = c.format;
+      desc.runs = c.runs, desc.mapRuns = c.mapRuns, desc.tail = c.tail;
+      Image* img = openNative(desc);
       ASSERT_NE(img, nullptr) << openErr;
       ASSERT_EQ(img->prepReadImage(img, 0), 0);
       // A guard after the 4 items the call may fill.
@@ -470,11 +470,11 @@ TEST_F(CodecTest, DamagedScanlinesAreRefused) {
 
 TEST_F(CodecTest, MapEntriesBeyondTheMapAreRefused) {
   writeFile(path("map.tav"), makeColorMapFile(fixFill(4, fixPx(0x01020304))));
-  NativeSpec spec;
-  spec.width = 4, spec.height = 1, spec.format = fixfmt::RUN2;
-  spec.cmapname = path("map.tav");
-  spec.mapRuns = {{{4, 10}}};
-  Image* img = openNative(spec);
+  NativeDesc desc;
+  desc.width = 4, desc.height = 1, desc.format = fixfmt::RUN2;
+  desc.cmapname = path("map.tav");
+  desc.mapRuns = {{{4, 10}}};
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   EXPECT_EQ(tavImage(img)->cmapCount, 4);
   ASSERT_EQ(img->prepReadImage(img, 0), 0);

@@ -11,8 +11,8 @@ namespace {
 
 using HeaderTest = ImageTest;
 
-NativeSpec smallSpec(int format = fixfmt::RGBA8PIX) {
-  NativeSpec s;
+NativeDesc smallDesc(int format = fixfmt::RGBA8PIX) {
+  NativeDesc s;
   s.width = 5;
   s.height = 3;
   s.format = format;
@@ -28,9 +28,9 @@ NativeSpec smallSpec(int format = fixfmt::RGBA8PIX) {
 
 TEST_F(HeaderTest, BothByteOrdersAreRead) {
   for (bool swapped : {false, true}) {
-    NativeSpec spec = smallSpec();
-    spec.swapped = swapped;
-    std::string bytes = makeNativeImage(spec);
+    NativeDesc desc = smallDesc();
+    desc.swapped = swapped;
+    std::string bytes = makeNativeImage(desc);
     EXPECT_EQ(hexBytes(bytes.substr(0, 4)), swapped ? "00 00 E8 80" : "80 E8 00 00");
     writeFile(path("h.tav"), bytes);
     Image* img = openNativeFile("h.tav");
@@ -55,17 +55,17 @@ TEST_F(HeaderTest, BothByteOrdersAreRead) {
 // The header written back is the fixture's header byte for byte, in either order.
 TEST_F(HeaderTest, HeaderIsWrittenFieldByFieldInTheFilesOrder) {
   for (bool swapped : {false, true}) {
-    NativeSpec spec = smallSpec();
-    spec.swapped = swapped;
-    spec.cmapname = "colours.map";
-    Image* img = openNative(spec);
+    NativeDesc desc = smallDesc();
+    desc.swapped = swapped;
+    desc.cmapname = "colours.map";
+    Image* img = openNative(desc);
     ASSERT_NE(img, nullptr) << openErr;
     close(img->fd);
     img->fd = static_cast<int16_t>(open(path("copy").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
     ASSERT_EQ(TAVputHeader(img), 0);
     EXPECT_EQ(tavImage(img)->header->width, 5);   // the copy in memory keeps this order
     dropObj(img);
-    EXPECT_EQ(readFile(path("copy")), makeNativeImage(spec).substr(0, 1024));
+    EXPECT_EQ(readFile(path("copy")), makeNativeImage(desc).substr(0, 1024));
   }
 }
 
@@ -75,18 +75,18 @@ TEST_F(HeaderTest, BadHeadersAreRefused) {
     std::string bytes;
     std::string message;
   };
-  NativeSpec badMagic = smallSpec();
+  NativeDesc badMagic = smallDesc();
   badMagic.magic = 0x0001E880;
-  NativeSpec noHeight = smallSpec();
+  NativeDesc noHeight = smallDesc();
   noHeight.height = 0;
-  NativeSpec negWidth = smallSpec();
+  NativeDesc negWidth = smallDesc();
   negWidth.width = -4;
   const Case cases[] = {
       {"magic", makeNativeImage(badMagic),
        "TAVgetHeader: Error bad magic number 0001e880 - 0000e880\n"},
       {"height", makeNativeImage(noHeight), "TAVgetHeader: Error bad image size (0) (5)\n"},
       {"width", makeNativeImage(negWidth), "TAVgetHeader: Error bad image size (3) (-4)\n"},
-      {"short", makeNativeImage(smallSpec()).substr(0, 1000),
+      {"short", makeNativeImage(smallDesc()).substr(0, 1000),
        "TAVgetHeader: Error reading header\n"},
   };
   for (const Case& c : cases) {
@@ -106,10 +106,10 @@ TEST_F(HeaderTest, ColorMapHeaderNeedsNoSize) {
 }
 
 TEST_F(HeaderTest, TextFieldsFillingTheirRoomAreCut) {
-  NativeSpec spec = smallSpec();
-  spec.label = std::string(128, 'L');
-  spec.date = std::string(26, 'D');
-  Image* img = openNative(spec);
+  NativeDesc desc = smallDesc();
+  desc.label = std::string(128, 'L');
+  desc.date = std::string(26, 'D');
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
   EXPECT_EQ(std::string(img->title), std::string(127, 'L'));
@@ -170,14 +170,14 @@ TEST_F(HeaderTest, FormatTables) {
 
 TEST_F(HeaderTest, MipTableInBothByteOrders) {
   for (bool swapped : {false, true}) {
-    NativeSpec spec = smallSpec(fixfmt::MIPMAP);
-    spec.width = 4, spec.height = 2;
-    spec.swapped = swapped;
-    spec.mipLevels = {{4, 2, 0}, {2, 1, 32}};
-    spec.mipSize = 2;
-    spec.mipBias = -65536;
-    spec.pixels = fixFill(10, fixPx(0x01010101));
-    Image* img = openNative(spec);
+    NativeDesc desc = smallDesc(fixfmt::MIPMAP);
+    desc.width = 4, desc.height = 2;
+    desc.swapped = swapped;
+    desc.mipLevels = {{4, 2, 0}, {2, 1, 32}};
+    desc.mipSize = 2;
+    desc.mipBias = -65536;
+    desc.pixels = fixFill(10, fixPx(0x01010101));
+    Image* img = openNative(desc);
     ASSERT_NE(img, nullptr) << openErr;
     MipTable* mt = img->mipTable;
     EXPECT_EQ(mt->nLevels, 2);
@@ -196,8 +196,8 @@ TEST_F(HeaderTest, MipTableInBothByteOrders) {
     ASSERT_EQ(TAVputMipTable(img), 0);
     EXPECT_EQ(mt->size, 9);
     dropObj(img);
-    spec.mipSize = 9;
-    EXPECT_EQ(readFile(path("in.tav")), makeNativeImage(spec));
+    desc.mipSize = 9;
+    EXPECT_EQ(readFile(path("in.tav")), makeNativeImage(desc));
   }
 }
 
@@ -252,7 +252,7 @@ class ChagTest : public ImageTest {
 };
 
 TEST_F(ChagTest, EmptyAnswersKeepEveryField) {
-  Image* img = openNative(smallSpec());
+  Image* img = openNative(smallDesc());
   ASSERT_NE(img, nullptr);
   std::string before = headerBytes(img);
   std::string out = edit(img, std::string(9, '\n'));
@@ -281,7 +281,7 @@ TEST_F(ChagTest, EmptyAnswersKeepEveryField) {
 }
 
 TEST_F(ChagTest, AnswersSetTheirFields) {
-  Image* img = openNative(smallSpec());
+  Image* img = openNative(smallDesc());
   ASSERT_NE(img, nullptr);
   std::string label(200, 'q');
   edit(img, label + "\n640\n\nabc\n-3\n11\n-1\n65535\nmap.tav\n");
@@ -299,7 +299,7 @@ TEST_F(ChagTest, AnswersSetTheirFields) {
 }
 
 TEST_F(ChagTest, LongAnswerLinesAreCutAndTheEndOfInputKeepsTheRest) {
-  Image* img = openNative(smallSpec());
+  Image* img = openNative(smallDesc());
   ASSERT_NE(img, nullptr);
   edit(img, "x\n" + std::string(300, '7') + "\n12\n");
   TAVHeader* h = tavImage(img)->header;

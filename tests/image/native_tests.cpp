@@ -11,8 +11,8 @@ namespace {
 
 using NativeTest = ImageTest;
 
-NativeSpec rgbaSpec(int w, int h) {
-  NativeSpec s;
+NativeDesc rgbaDesc(int w, int h) {
+  NativeDesc s;
   s.width = w, s.height = h;
   s.pixels = fixFill(static_cast<size_t>(w) * h, fixPx(0x0A0B0C0D));
   return s;
@@ -35,11 +35,11 @@ TEST_F(NativeTest, ColorMapFileOfTenEntries) {
 TEST_F(NativeTest, ExternalColorMapIsTakenOver) {
   for (bool swapped : {false, true}) {
     writeFile(path("map.tav"), makeColorMapFile({fixPx(0x01020304), fixPx(0x05060708)}, swapped));
-    NativeSpec spec;
-    spec.width = 3, spec.height = 1, spec.format = fixfmt::RUN2;
-    spec.cmapname = path("map.tav");
-    spec.mapRuns = {{{2, 1}, {1, 0}}};
-    Image* img = openNative(spec);
+    NativeDesc desc;
+    desc.width = 3, desc.height = 1, desc.format = fixfmt::RUN2;
+    desc.cmapname = path("map.tav");
+    desc.mapRuns = {{{2, 1}, {1, 0}}};
+    Image* img = openNative(desc);
     ASSERT_NE(img, nullptr) << openErr;
     EXPECT_EQ(openErr, "");
     EXPECT_EQ(img->swapped, 0);
@@ -54,8 +54,8 @@ TEST_F(NativeTest, ExternalColorMapIsTakenOver) {
 }
 
 TEST_F(NativeTest, ExternalColorMapFailures) {
-  writeNativeImage(path("rgba.tav"), rgbaSpec(2, 2));
-  NativeSpec selfRef;
+  writeNativeImage(path("rgba.tav"), rgbaDesc(2, 2));
+  NativeDesc selfRef;
   selfRef.width = 1, selfRef.height = 1, selfRef.format = fixfmt::RUN2;
   selfRef.cmapname = path("self.tav");
   writeNativeImage(path("self.tav"), selfRef);
@@ -73,28 +73,28 @@ TEST_F(NativeTest, ExternalColorMapFailures) {
                          "TAVgetCMap: error opening colormap\n"},
   };
   for (const Case& c : cases) {
-    NativeSpec spec;
-    spec.width = 1, spec.height = 1, spec.format = fixfmt::RUN2;
-    spec.cmapname = c.cmapname;
-    spec.mapRuns = {{{1, 0}}};
-    EXPECT_EQ(openNative(spec), nullptr) << c.cmapname;
+    NativeDesc desc;
+    desc.width = 1, desc.height = 1, desc.format = fixfmt::RUN2;
+    desc.cmapname = c.cmapname;
+    desc.mapRuns = {{{1, 0}}};
+    EXPECT_EQ(openNative(desc), nullptr) << c.cmapname;
     EXPECT_EQ(openErr, c.message);
   }
 }
 
 TEST_F(NativeTest, OpenFailures) {
-  NativeSpec five = rgbaSpec(1, 1);
+  NativeDesc five = rgbaDesc(1, 1);
   five.format = 5;
   EXPECT_EQ(openNative(five), nullptr);
   EXPECT_EQ(openErr, "TAVopenImage: Unsupported image format 'UNKNOWN TYPE'\n");
 
-  NativeSpec noMap;
+  NativeDesc noMap;
   noMap.width = 1, noMap.height = 1, noMap.format = fixfmt::RUN2MAP;
   writeFile(path("nomap.tav"), makeNativeImage(noMap).substr(0, 1024));
   EXPECT_EQ(openNativeFile("nomap.tav"), nullptr);
   EXPECT_EQ(openErr, "TAVgetCMap: Error reading colormap\n");
 
-  NativeSpec noTable = rgbaSpec(1, 1);
+  NativeDesc noTable = rgbaDesc(1, 1);
   noTable.format = fixfmt::MIPMAP;
   writeFile(path("notable.tav"), makeNativeImage(noTable).substr(0, 1100));
   EXPECT_EQ(openNativeFile("notable.tav"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(NativeTest, OpenFailures) {
 }
 
 TEST_F(NativeTest, PathOpenRetriesInTheSettingsDirectory) {
-  writeNativeImage(path("p.tav"), rgbaSpec(2, 1));
+  writeNativeImage(path("p.tav"), rgbaDesc(2, 1));
   setenv("KORV_TEST_IMGPATH", dir.path().c_str(), 1);
   Image* img = takeObj(newImage(IMAGE_KIND_TAV));
   EXPECT_EQ(img->pathOpen(img, "KORV_TEST_IMGPATH", "p.tav", 0), 0);
@@ -131,7 +131,7 @@ TEST_F(NativeTest, PathOpenRetriesInTheSettingsDirectory) {
 }
 
 TEST_F(NativeTest, LevelsOfReading) {
-  Image* img = openNative(rgbaSpec(3, 2));
+  Image* img = openNative(rgbaDesc(3, 2));
   ASSERT_NE(img, nullptr);
   capture();
   EXPECT_EQ(img->prepReadImage(img, 1), 1);
@@ -141,13 +141,13 @@ TEST_F(NativeTest, LevelsOfReading) {
   dropObj(img);
 
   // Level -1 of a colour-index image reads its map, one entry per scanline.
-  NativeSpec spec;
-  spec.width = 2, spec.height = 1, spec.format = fixfmt::RUN2MAP;
-  spec.label = "indexed";
-  spec.xoffset = 4, spec.yoffset = -5;
-  spec.cmap = {fixPx(0x11111111), fixPx(0x22222222)};
-  spec.pixels = fixFill(2, spec.cmap[1]);
-  img = openNative(spec);
+  NativeDesc desc;
+  desc.width = 2, desc.height = 1, desc.format = fixfmt::RUN2MAP;
+  desc.label = "indexed";
+  desc.xoffset = 4, desc.yoffset = -5;
+  desc.cmap = {fixPx(0x11111111), fixPx(0x22222222)};
+  desc.pixels = fixFill(2, desc.cmap[1]);
+  img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   ASSERT_EQ(img->prepReadImage(img, -1), 0);
   EXPECT_EQ(img->xRes, 1);
@@ -166,18 +166,18 @@ TEST_F(NativeTest, LevelsOfReading) {
 }
 
 TEST_F(NativeTest, MipLevelsAreReadFromTheTable) {
-  NativeSpec spec;
-  spec.width = 4, spec.height = 4, spec.format = fixfmt::MIPMAP;
-  spec.mipLevels = {{4, 4, 0}, {2, 2, 64}, {1, 1, 80}};
-  spec.pixels = fixFill(16, fixPx(0x01010101));
+  NativeDesc desc;
+  desc.width = 4, desc.height = 4, desc.format = fixfmt::MIPMAP;
+  desc.mipLevels = {{4, 4, 0}, {2, 2, 64}, {1, 1, 80}};
+  desc.pixels = fixFill(16, fixPx(0x01010101));
   for (uint32_t c : {0x02020202u, 0x02020202u, 0x02020202u, 0x02020202u, 0x03030303u})
-    spec.pixels.push_back(fixPx(c));
-  Image* img = openNative(spec);
+    desc.pixels.push_back(fixPx(c));
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   for (int level : {2, 1, 0}) {
     ASSERT_EQ(img->prepReadImage(img, level), 0);
     EXPECT_EQ(img->xRes, 4 >> level);
-    EXPECT_EQ(lseek(img->fd, 0, SEEK_CUR), 1156 + spec.mipLevels[level].offset);
+    EXPECT_EQ(lseek(img->fd, 0, SEEK_CUR), 1156 + desc.mipLevels[level].offset);
   }
   capture();
   EXPECT_EQ(img->prepReadImage(img, 3), 1);
@@ -185,8 +185,8 @@ TEST_F(NativeTest, MipLevelsAreReadFromTheTable) {
   dropObj(img);
 
   // Levels beyond the table's room are refused whatever the file claims.
-  spec.mipNLevels = 40;
-  img = openNative(spec);
+  desc.mipNLevels = 40;
+  img = openNative(desc);
   ASSERT_NE(img, nullptr) << openErr;
   capture();
   EXPECT_EQ(img->prepReadImage(img, 15), 1);
@@ -194,8 +194,8 @@ TEST_F(NativeTest, MipLevelsAreReadFromTheTable) {
   dropObj(img);
 
   // A table without levels gives an empty level 0.
-  spec.mipNLevels = 0;
-  img = openNative(spec);
+  desc.mipNLevels = 0;
+  img = openNative(desc);
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
   EXPECT_EQ(img->xRes, 0);
   EXPECT_EQ(lseek(img->fd, 0, SEEK_CUR), 1156);
@@ -268,7 +268,7 @@ TEST_F(NativeTest, HeaderIsWrittenTwice) {
   EXPECT_EQ(f.width, 3);
   EXPECT_EQ(f.height, 2);
   EXPECT_EQ(bytes.substr(0, 1024), makeNativeImage([&] {
-              NativeSpec s;
+              NativeDesc s;
               s.width = 3, s.height = 2, s.format = TAVIMG_6LHRUN, s.xoffset = 9, s.yoffset = -9;
               s.label = first.label, s.date = first.date;
               return s;
@@ -331,9 +331,9 @@ TEST_F(NativeTest, CompletingTheFileCanFailAndTheImageIsStillFreed) {
 }
 
 TEST_F(NativeTest, NativeDumpShowsTheRecordAndTheHeader) {
-  NativeSpec spec = rgbaSpec(2, 1);
-  spec.label = "dumped";
-  Image* img = openNative(spec);
+  NativeDesc desc = rgbaDesc(2, 1);
+  desc.label = "dumped";
+  Image* img = openNative(desc);
   ASSERT_NE(img, nullptr);
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
   char* buf = nullptr;

@@ -65,7 +65,7 @@ bool isPixFormat(int f) {
 }
 bool isMip(int f) { return f == fixfmt::MIPMAP || f == fixfmt::MIPMAP_TXTR; }
 
-void putHeader(Out& o, const NativeSpec& s) {
+void putHeader(Out& o, const NativeDesc& s) {
   o.u32(s.magic);
   o.u16(static_cast<uint32_t>(s.version));
   o.text(s.label, 128);
@@ -109,7 +109,7 @@ FixPixel fixPx(uint32_t rgba) {
                   static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
 }
 
-std::string makeNativeImage(const NativeSpec& s) {
+std::string makeNativeImage(const NativeDesc& s) {
   using namespace fixfmt;
   Out o{{}, s.swapped};
   putHeader(o, s);
@@ -169,15 +169,15 @@ std::string makeNativeImage(const NativeSpec& s) {
   return o.bytes + data.bytes + s.tail;
 }
 
-void writeNativeImage(const std::string& path, const NativeSpec& spec) {
-  std::string bytes = makeNativeImage(spec);
+void writeNativeImage(const std::string& path, const NativeDesc& desc) {
+  std::string bytes = makeNativeImage(desc);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("fixture: cannot write " + path);
 }
 
 std::string makeColorMapFile(const std::vector<FixPixel>& entries, bool swapped) {
-  NativeSpec s;
+  NativeDesc s;
   s.format = fixfmt::COLORMAP;
   s.cmap = entries;
   s.cmaplen = static_cast<int32_t>(entries.size());

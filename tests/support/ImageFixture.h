@@ -38,7 +38,7 @@ constexpr int RGBA8PIX = 2, RUN6 = 11, RUN2 = 12, RUN2MAP = 13, COLORMAP = 20, T
               MIPMAP = 22, ONEDRGBA8 = 23, ONEDBYTE = 24, MIPMAP_TXTR = 27;
 }
 
-struct NativeSpec {
+struct NativeDesc {
   int width = 0, height = 0;
   int format = fixfmt::RGBA8PIX;
   int xoffset = 0, yoffset = 0;
@@ -68,9 +68,12 @@ struct NativeSpec {
   std::string tail;        // raw bytes appended after the scanlines
 };
 
+// The name the first image tests used; NativeDesc is the one to use.
+using NativeSpec = NativeDesc;
+
 // The bytes of a native file, and the same written to a file.
-std::string makeNativeImage(const NativeSpec& spec);
-void writeNativeImage(const std::string& path, const NativeSpec& spec);
+std::string makeNativeImage(const NativeDesc& desc);
+void writeNativeImage(const std::string& path, const NativeDesc& desc);
 
 // A colour-map file (TAVIMG_COLORMAP) holding the given entries.
 std::string makeColorMapFile(const std::vector<FixPixel>& entries, bool swapped = false);
