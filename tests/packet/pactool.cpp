@@ -11,6 +11,8 @@
 //   pactool seek BUFSIZE PRE OFFSET MODE [OFFSET MODE]...
 //       a stream on standard input: reads PRE bytes, then seeks and prints the result, totBytes,
 //       the error flags and the next byte after each seek.
+//   pactool seekout OFFSET
+//       a stream on standard output: writes "ab", seeks OFFSET forward, writes "cd".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,6 +92,17 @@ int seek(int argc, char** argv) {
   return 0;
 }
 
+int seekOut(const char* offset) {
+  Stream* s = fOpenStream(1, 16, STREAM_WRITE);
+  storeItem(s, "ab", 2);
+  long r = seekStream(s, atol(offset), 1);
+  storeItem(s, "cd", 2);
+  int bad = (s->flags & STREAM_ERROR) != 0;
+  closeStream(s);
+  fprintf(stderr, "seek %ld\n", r);
+  return bad;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
   if (!strcmp(argv[1], "filter")) rc = filter(argc - 2, argv + 2);
   else if (!strcmp(argv[1], "copy")) rc = copy();
   else if (!strcmp(argv[1], "seek")) rc = seek(argc - 2, argv + 2);
+  else if (!strcmp(argv[1], "seekout") && argc == 3) rc = seekOut(argv[2]);
   else toolUsage();
   fflush(stdout);
   ourExit(rc);

@@ -90,6 +90,18 @@ TEST_F(PipeTest, SeekOnStandardInput) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(PipeTest, SeekOnStandardOutput) {
+  // Forward, the bytes passed over are zeros (as in a new file); backward is refused.
+  RunResult r = run({"seekout", "40"}, "");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "ab" + std::string(40, '\0') + "cd");
+  EXPECT_EQ(r.err, "seek 42\n");
+  r = run({"seekout", "-1"}, "");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "ab");
+  EXPECT_EQ(r.err, "pipeSeek: cannot seek backwards (-1)\nseek -1\n");
+}
+
 TEST_F(PipeTest, CopyBetweenPipes) {
   std::vector<FixturePacket> in;
   for (int i = 0; i < 12; ++i) in.push_back(packet(i, 0, i, patternBytes(static_cast<size_t>(i * i * 391 + i), i)));
