@@ -87,6 +87,9 @@ TEST(Tags, WordsAndBytes) {
   uint8_t back[8];
   encodePacketHeader(back, &h);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 8), bytes);
+  // The fixture's own encoder, which the scene tests build record images with.
+  EXPECT_EQ(PayloadBytes().u8(7).u16(0x0102).i32(-2).f32(1.0f).zeros(1).str(),
+            std::string("\x07\x02\x01\xfe\xff\xff\xff\x00\x00\x80\x3f\x00", 12));
 }
 
 TEST(Tags, Dump) {

@@ -7,16 +7,16 @@
 
 #include "tests/support/Subprocess.h"
 
-Bytes& Bytes::u8(uint32_t v) {
+PayloadBytes& PayloadBytes::u8(uint32_t v) {
   data_.push_back(static_cast<char>(v & 0xff));
   return *this;
 }
 
-Bytes& Bytes::u16(uint32_t v) { return u8(v).u8(v >> 8); }
+PayloadBytes& PayloadBytes::u16(uint32_t v) { return u8(v).u8(v >> 8); }
 
-Bytes& Bytes::u32(uint32_t v) { return u16(v).u16(v >> 16); }
+PayloadBytes& PayloadBytes::u32(uint32_t v) { return u16(v).u16(v >> 16); }
 
-Bytes& Bytes::f32(float v) {
+PayloadBytes& PayloadBytes::f32(float v) {
   uint32_t w;
   memcpy(&w, &v, sizeof w);
   return u32(w);
@@ -44,7 +44,7 @@ FixturePacket packet(int major, int minor, int value, std::string payload) {
 FixturePacket includePacket(const std::string& name) { return packet(255, 0, 0, name + std::string(1, '\0')); }
 
 std::string packetHeaderBytes(int major, int minor, int value, int32_t numBytes) {
-  return Bytes().u8(static_cast<uint32_t>(major)).u8(static_cast<uint32_t>(minor)).i16(value).i32(numBytes).str();
+  return PayloadBytes().u8(static_cast<uint32_t>(major)).u8(static_cast<uint32_t>(minor)).i16(value).i32(numBytes).str();
 }
 
 std::string packetFileBytes(const std::vector<FixturePacket>& packets) {

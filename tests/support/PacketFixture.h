@@ -10,16 +10,16 @@
 #include <vector>
 
 // Little-endian encoding into a byte string, for payloads and record images.
-class Bytes {
+class PayloadBytes {
  public:
-  Bytes& u8(uint32_t v);
-  Bytes& u16(uint32_t v);
-  Bytes& i16(int32_t v) { return u16(static_cast<uint32_t>(v)); }
-  Bytes& u32(uint32_t v);
-  Bytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-  Bytes& f32(float v);
-  Bytes& raw(const std::string& s) { data_ += s; return *this; }
-  Bytes& zeros(size_t n) { data_.append(n, '\0'); return *this; }
+  PayloadBytes& u8(uint32_t v);
+  PayloadBytes& u16(uint32_t v);
+  PayloadBytes& i16(int32_t v) { return u16(static_cast<uint32_t>(v)); }
+  PayloadBytes& u32(uint32_t v);
+  PayloadBytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+  PayloadBytes& f32(float v);
+  PayloadBytes& raw(const std::string& s) { data_ += s; return *this; }
+  PayloadBytes& zeros(size_t n) { data_.append(n, '\0'); return *this; }
   const std::string& str() const { return data_; }
   operator const std::string&() const { return data_; }
   size_t size() const { return data_.size(); }
