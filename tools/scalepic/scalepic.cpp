@@ -37,11 +37,16 @@ void makeColumns(uint32_t* cols, int inX, int outX, float xScale) {
     int e = static_cast<int>(std::floor(x));
     float xs = static_cast<float>(x);
     int f = static_cast<int>((static_cast<double>(xs) - e) * 256.0);
-    // The last column maps onto the last input pixel; a factor rounded up can only put it a
-    // fraction of a pixel beyond, which the weight above already truncates to 0.
+    // The last column maps onto the last input pixel: a factor rounded up puts it at most a
+    // fraction of a pixel beyond, which the weight truncates to 0. It is taken as the right
+    // pixel of the last pair, with weight 256, so that no column reads past the line.
     if (e >= inX - 1) {
       e = inX - 1;
       f = 0;
+      if (e > 0) {
+        e -= 1;
+        f = 256;
+      }
     }
     cols[i] = static_cast<uint32_t>(e) << 9 | static_cast<uint32_t>(f);
   }
@@ -65,8 +70,7 @@ inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
 }
 
 // Resamples one input line into outX pixels. A weight of 0 gives the left pixel and 256 the
-// right one exactly, so every column takes the same path; the line has one spare pixel past
-// its end for the right neighbour of the last column, whose weight is always 0.
+// right one exactly, so every column takes the same path.
 void scaleLine(const rgba8* in, rgba8* out, const uint32_t* cols, int outX) {
   for (int i = 0; i < outX; ++i) {
     uint32_t e = cols[i] >> 9, f = cols[i] & 0x1FF;
@@ -125,9 +129,11 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   widenStream(out);
 
   // Two input rows, the two of them resampled, the mixed row, and the column table.
-  auto* lineA = static_cast<rgba8*>(getLBytes(4ull * (inX + 1)));
-  auto* lineB = static_cast<rgba8*>(getLBytes(4ull * (inX + 1)));
-  lineA[inX] = lineB[inX] = rgba8{0, 0, 0, 0};
+  // A line of one pixel gets a spare second one, the right neighbour of its weight-0 pairs.
+  const int inRoom = inX < 2 ? 2 : inX;
+  auto* lineA = static_cast<rgba8*>(getLBytes(4ull * inRoom));
+  auto* lineB = static_cast<rgba8*>(getLBytes(4ull * inRoom));
+  lineA[inRoom - 1] = lineB[inRoom - 1] = rgba8{0, 0, 0, 0};
   auto* lineRA = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* lineRB = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* blend = static_cast<rgba8*>(getLBytes(4ull * outX));

@@ -141,6 +141,8 @@ TEST_F(Pic2mip, LevelsAndWindows) {
       {40, 30, {"-o", "3", "5"}, 3, 5, 37, 25, 4, ""},
       {40, 30, {"-o", "39", "0", "-r", "1", "40"}, 39, 0, 1, 30, 1,
        "pic2mip: (yOffset+ySize) exceeds input height\n        ySize reset to (height - yOffset)\n"},
+      // Sizes past 16 bits are cut like any other, not wrapped.
+      {40, 30, {"-o", "3", "5", "-r", "32767", "70000"}, 3, 5, 37, 25, 4, exceeds},
       {40, 30, {"-l", "0"}, 0, 0, 40, 30, 4, ""},
       {40, 30, {"-l", "-3"}, 0, 0, 40, 30, 4, ""},
   };

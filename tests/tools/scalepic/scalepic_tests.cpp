@@ -171,6 +171,7 @@ TEST_F(Scalepic, ResamplesAsTheArithmeticSays) {
       {1, 5, 4, 9, fixfmt::RGBA8PIX},       {12, 2, 1, 7, fixfmt::RGBA8PIX},
       {9, 8, 5, 1, fixfmt::RGBA8PIX},       {3, 3, 1, 1, fixfmt::RGBA8PIX},
       {21, 17, 13, 19, fixfmt::ONEDBYTE},   {2, 1000, 3, 999, fixfmt::RGBA8PIX},
+      {16375, 2, 3, 2, fixfmt::RGBA8PIX},   // the widest line the block size allows
   };
   for (const Case& c : cases) {
     std::vector<FixPixel> px = pattern(c.inX, c.inY);
