@@ -208,7 +208,7 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
 
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {
-    // Only a mip map with an empty level table gets here: its level 0 has no pixels.
+    // A mip map whose level table is empty, or whose level 0 has no size, gets here.
     Error("pic2mip: no pixels in input image (%d %d)\n", inX, inY);
     ourExit(EXIT_READ);
   }
