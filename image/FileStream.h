@@ -13,6 +13,11 @@ using StreamHook = void (*)(uint8_t* pos, int32_t count);
 
 constexpr int STREAM_MAX_IO = 32767;   // the largest single read or write
 
+// Items in the stream of an image file: as many as one largest transfer holds. A detailed image
+// has a run for nearly every pixel, and with a few hundred items a load the system calls would
+// cost as much as the work on the pixels; this keeps one call per 32 KB and the buffer small.
+inline int32_t imageStreamItems(int itemSize) { return STREAM_MAX_IO / itemSize; }
+
 struct FileStream : Object {
   int32_t nItems;      // capacity of the buffer in items
   uint8_t* base;       // start of the buffer

@@ -15,6 +15,13 @@ void imgCopyText(char* dst, const char* src, size_t size) {
   dst[n] = '\0';
 }
 
+int releaseImage(Image* img) {
+  if (--img->refKnt > 0) return 0;
+  if (img->freeMth == freeTAVObject) return freeTAVImage(img);
+  img->freeMth(img);
+  return 0;
+}
+
 Image* newImage(int kind) {
   switch (kind) {
     case IMAGE_KIND_TAV: return newTAVImage();

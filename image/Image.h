@@ -109,6 +109,11 @@ struct Image : Object {
 // other kind gives null. The reference count is 0: the caller that keeps it adds 1.
 Image* newImage(int kind);
 
+// Lets go of one reference (the holder rule). When it was the last, the image is freed, and a
+// written native file is completed: the result is 1 when that failed (its message is out), else
+// 0. Programs release their output with it, so a file left incomplete never ends in success.
+int releaseImage(Image* img);
+
 // Kind-independent defaults; called by the constructors right after allocation.
 void initImage(Image* img);
 

@@ -56,7 +56,7 @@ int PIXopenImage(Image* img, const char* name, int flags) {
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);
-  img->stream = newFileStream(256, 4);
+  img->stream = newFileStream(imageStreamItems(4), 4);
   openFileStream(img->stream, fd, 0);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_READ;
@@ -76,7 +76,7 @@ int creatPIXImage(Image* img, const char* name, int flags, int format) {
   }
   img->fd = static_cast<int16_t>(fd);
   img->format = static_cast<int16_t>(format);
-  img->stream = newFileStream(256, 4);
+  img->stream = newFileStream(imageStreamItems(4), 4);
   openFileStream(img->stream, fd, 0);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_WRITE;

@@ -26,7 +26,7 @@ int creatTAVImage(Image* img, const char* name, int flags, int format) {
       Error("creatTAVImage: Unsupported image format '%s'\n", TAVputAsc(code));
       return 1;
     }
-    img->stream = newFileStream(256, static_cast<int16_t>(itemSize));
+    img->stream = newFileStream(imageStreamItems(itemSize), static_cast<int16_t>(itemSize));
     openFileStream(img->stream, img->fd, 0);
   }
   img->mode = IMAGE_MODE_WRITE;

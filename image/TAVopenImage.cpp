@@ -28,7 +28,7 @@ int readTables(Image* img, const char* who, const char* name) {
     Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
     return 1;
   }
-  img->stream = newFileStream(256, static_cast<int16_t>(itemSize));
+  img->stream = newFileStream(imageStreamItems(itemSize), static_cast<int16_t>(itemSize));
   openFileStream(img->stream, img->fd, 0);
   img->mode = IMAGE_MODE_READ;
   imgCopyText(img->fileName, name, sizeof img->fileName);

@@ -34,24 +34,9 @@ void takePair(int argc, char** argv, int* i, Place* p) {
   *i += 2;
 }
 
-// Gives a freshly opened or created image a stream buffer of the largest single transfer
-// (32767 bytes) in place of its 256 items: a detailed image has a run for nearly every pixel,
-// and at 256 runs a load the system calls cost as much as the merge itself. Nothing has moved
-// through the stream yet, so it starts again as it was attached.
-void widenStream(Image* img) {
-  FileStream* s = img->stream;
-  if (!s || s->nItems * s->itemSize >= STREAM_MAX_IO) return;
-  const int16_t itemSize = s->itemSize;
-  freeBytes(s->base);
-  s->base = nullptr;
-  setBuffer(s, nullptr, STREAM_MAX_IO / itemSize, itemSize);
-  openFileStream(s, s->fd, 0);
-}
-
 // Opens an input image and prepares its level 0; either failure ends the run.
 void openInput(Image* img, const char* name) {
   if (img->openImage(img, name, 0)) ourExit(EXIT_OPEN_IN);
-  widenStream(img);
   if (img->prepReadImage(img, 0)) ourExit(EXIT_READ);
 }
 
@@ -151,14 +136,14 @@ int main(int argc, char** argv) {
   out->xOffset = Bx;
   out->yOffset = By;
   if (out->creatImage(out, names[2], 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
-  widenStream(out);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
 
   if (show.on) openShow(&show, out->xRes, out->yRes);
 
   mergeImages(back, fore, out, dX, dY);
 
-  dropObj(out);
+  // Releasing the output completes its file; one left incomplete is a write error.
+  if (releaseImage(out)) ourExit(EXIT_WRITE);
   dropObj(back);
   dropObj(fore);
   closeShow();

@@ -152,17 +152,6 @@ void halveLevel(Image* out, uint8_t* pair, uint8_t* row, int w) {
   }
 }
 
-// The image streams move 256 items per system call. A tool that passes a whole image through
-// gives each stream room for the largest single transfer instead: the same bytes in and out,
-// a thirtieth of the system calls. Called after the prepare call, before any item moves.
-void widenStream(Image* img) {
-  FileStream* s = img->stream;
-  if (!s) return;
-  freeBytes(s->base);
-  setBuffer(s, nullptr, STREAM_MAX_IO / s->itemSize, s->itemSize);
-  openFileStream(s, s->fd, 0);
-}
-
 // Level w of the table: the window halved w times, right after level w - 1.
 void setLevel(MipTable* mt, int w, int xSize, int ySize) {
   MipLevel& lv = mt->levels[w];
@@ -174,12 +163,6 @@ void setLevel(MipTable* mt, int w, int xSize, int ySize) {
     const MipLevel& prev = mt->levels[w - 1];
     lv.offset = prev.offset + 4 * prev.xRes * prev.yRes;
   }
-}
-
-// Releases the output image; its free method writes the header and the mip table once more.
-// A file that cannot be completed ends the run with the write-error code, not with success.
-void releaseOutput(Image* out) {
-  if (--out->refKnt <= 0 && freeTAVImage(out)) ourExit(EXIT_WRITE);
 }
 
 struct MipOptions {
@@ -203,8 +186,6 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   out->yRes = in->yRes;
   if (out->creatImage(out, outName, 0, IMG_MIPMAP)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_READ);
-  widenStream(in);
-  widenStream(out);
 
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {
@@ -296,7 +277,7 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   if (TAVputMipTable(out)) ourExit(EXIT_WRITE);
 
   dropObj(in);
-  releaseOutput(out);
+  if (releaseImage(out)) ourExit(EXIT_WRITE);
 }
 
 }  // namespace

@@ -60,14 +60,6 @@ int putGreyLine(Image* img, const rgba8* px, int n) {
   return 0;
 }
 
-// Lets go of the output image; 0, or 1 when completing a native file (its final header) failed.
-int releaseOutput(Image* img) {
-  if (--img->refKnt > 0) return 0;
-  if (img->freeMth == freeTAVObject) return freeTAVImage(img);
-  img->freeMth(img);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +139,7 @@ int main(int argc, char** argv) {
   pngEndRead(in);
   freeBytes(line);
 
-  if (releaseOutput(out)) ourExit(EXIT_WRITE);
+  if (releaseImage(out)) ourExit(EXIT_WRITE);
   keepOutput();
   freeAtArgs();
   stamp("png2pic end");

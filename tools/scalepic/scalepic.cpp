@@ -91,23 +91,6 @@ void readRow(Image* in, int inX, rgba8* line, int rowNum) {
   }
 }
 
-// The image streams move 256 items per system call. A tool that passes a whole image through
-// gives each stream room for the largest single transfer instead: the same bytes in and out,
-// a thirtieth of the system calls. Called after the prepare call, before any item moves.
-void widenStream(Image* img) {
-  FileStream* s = img->stream;
-  if (!s) return;
-  freeBytes(s->base);
-  setBuffer(s, nullptr, STREAM_MAX_IO / s->itemSize, s->itemSize);
-  openFileStream(s, s->fd, 0);
-}
-
-// Releases the output image; its free method completes the file (final flush, header). A
-// file that cannot be completed ends the run with the write-error code, not with success.
-void releaseOutput(Image* out) {
-  if (--out->refKnt <= 0 && freeTAVImage(out)) ourExit(EXIT_WRITE);
-}
-
 void resize(const char* inName, const char* outName, int outX, int outY, const char* title) {
   Image* in = takeObj(newImage(IMAGE_KIND_TAV));
   if (in->openImage(in, inName, 0)) ourExit(EXIT_OPEN_IN);
@@ -125,8 +108,6 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   out->yRes = static_cast<int16_t>(outY);
   if (out->creatImage(out, outName, 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
-  widenStream(in);
-  widenStream(out);
 
   // Two input rows, the two of them resampled, the mixed row, and the column table.
   // A line of one pixel gets a spare second one, the right neighbour of its weight-0 pairs.
@@ -192,7 +173,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   freeBytes(lineRA);
   freeBytes(lineB);
   freeBytes(lineA);
-  releaseOutput(out);
+  if (releaseImage(out)) ourExit(EXIT_WRITE);
   dropObj(in);
 }
 
