@@ -40,6 +40,14 @@ int copyFile(const char* src, const char* dst) {
     close(in);
     return EXIT_OPEN_OUT;
   }
+  // The kernel copies between the two files by itself where it can; whatever it cannot copy
+  // (another file system, a pipe, a failing device) goes through the buffer from where it
+  // stopped, so read and write errors are still told apart.
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+  }
   // The whole buffer moves per system call.
   char* buf = static_cast<char*>(getBytes(COPY_BUF));
   int result = 0;
