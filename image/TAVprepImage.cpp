@@ -9,6 +9,15 @@ namespace {
 
 bool isMipMap(int fmt) { return fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY; }
 
+// The bytes of a level, in the table's 32 bits: a product or sum that does not fit wraps, as
+// the table's numbers always have, instead of overflowing a signed integer.
+int32_t levelBytes(int xRes, int yRes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(xRes) * static_cast<uint32_t>(yRes) * 4u);
+}
+int32_t add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 }  // namespace
 
 int TAVprepReadImage(Image* img, int level) {
@@ -91,13 +100,13 @@ int TAVprepWriteImage(Image* img, int level) {
       hdr->height = img->yRes;
       mt->nLevels = 1;
       mt->levels[0] = MipLevel{img->xRes, img->yRes, 0};
-      mt->total = static_cast<int32_t>(hdr->width) * hdr->height * 4;
+      mt->total = levelBytes(hdr->width, hdr->height);
       mt->size = 0;
       offset = TAV_MIPDATA_OFFSET;
     } else if (level > 0 && level < MIP_MAX_LEVELS) {
       mt->nLevels = static_cast<int16_t>(mt->nLevels + 1);
       mt->levels[level] = MipLevel{img->xRes, img->yRes, mt->total};
-      mt->total += static_cast<int32_t>(img->xRes) * img->yRes * 4;
+      mt->total = add32(mt->total, levelBytes(img->xRes, img->yRes));
       offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
     }
   } else if (level == 0) {

@@ -241,6 +241,22 @@ TEST_F(NativeTest, MipLevelsArePreparedForWriting) {
   EXPECT_EQ(f.pixels[2048], fixPx(0x02020202));
 }
 
+// The table's byte counts are 32-bit numbers: a level too large for them wraps.
+TEST_F(NativeTest, MipTableByteCountsWrapIn32Bits) {
+  Image* big = createNative(32767, 32767, IMG_MIPMAP);
+  EXPECT_EQ(big->mipTable->total, static_cast<int32_t>(32767u * 32767u * 4u));
+  dropObj(big);
+
+  Image* out = createNative(32767, 16384, IMG_MIPMAP, "sum.tav");
+  MipTable* mt = out->mipTable;
+  EXPECT_EQ(mt->total, 2147418112);
+  out->xRes = 16384, out->yRes = 8192;
+  ASSERT_EQ(out->prepWriteImage(out, 1), 0);
+  EXPECT_EQ(mt->levels[1].offset, 2147418112);
+  EXPECT_EQ(mt->total, static_cast<int32_t>(2147418112u + 536870912u));
+  dropObj(out);
+}
+
 // The header is written when the image is prepared and again when it is released, then with
 // the record's resolution as it is at that time.
 TEST_F(NativeTest, HeaderIsWrittenTwice) {
