@@ -147,9 +147,18 @@ uint8_t* pngReadRow(PngReader* r, uint8_t* row) {
   }
   if (!r->rows) {
     r->rows = static_cast<uint8_t**>(getBytes(sizeof(uint8_t*) * r->height));
-    for (uint32_t y = 0; y < r->height; ++y)
-      r->rows[y] = static_cast<uint8_t*>(getLBytes(static_cast<uint64_t>(r->width) * 4));
-    png_read_image(r->png, r->rows);
+    for (uint32_t y = 0; y < r->height; ++y) r->rows[y] = nullptr;
+    // The passes one after the other, as png_read_image runs them, but a row is made only when
+    // the first pass with pixels of it reaches it: memory follows the data the file delivers,
+    // so a damaged or cut file that claims a large image fails before it takes that image's
+    // memory. libpng leaves the rows outside the current pass alone.
+    for (int pass = 0; pass < 7; ++pass) {
+      for (uint32_t y = 0; y < r->height; ++y) {
+        if (!r->rows[y] && PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(r->width, pass) > 0)
+          r->rows[y] = static_cast<uint8_t*>(getLBytes(static_cast<uint64_t>(r->width) * 4));
+        png_read_row(r->png, r->rows[y], nullptr);
+      }
+    }
   }
   if (r->nextRow > 0) {
     freeBytes(r->rows[r->nextRow - 1]);
