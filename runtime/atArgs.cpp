@@ -158,6 +158,8 @@ void freeAtArgs() {
   bufCnt = bufCap = 0;
   vec = nullptr;
   vecCnt = vecCap = 0;
+  // A run that ended inside a nested file (a missing name) never climbed back out of it.
+  depth = 0;
 }
 
 const char* getPgmName() { return pgmName ? pgmName : ""; }
