@@ -68,9 +68,6 @@ struct NativeDesc {
   std::string tail;        // raw bytes appended after the scanlines
 };
 
-// The name the first image tests used; NativeDesc is the one to use.
-using NativeSpec = NativeDesc;
-
 // The bytes of a native file, and the same written to a file.
 std::string makeNativeImage(const NativeDesc& desc);
 void writeNativeImage(const std::string& path, const NativeDesc& desc);

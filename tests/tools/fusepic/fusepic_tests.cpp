@@ -43,7 +43,7 @@ Pic pattern(int w, int h, int xoff, int yoff, unsigned seed, int maxRun, bool fo
 }
 
 void writePic(const std::string& path, const Pic& p) {
-  NativeSpec s;
+  NativeDesc s;
   s.width = p.w, s.height = p.h, s.xoffset = p.xoff, s.yoffset = p.yoff;
   s.format = p.format;
   s.pixels = p.px;
@@ -280,7 +280,7 @@ TEST(Fusepic, InputsThatEndEarly) {
     const Pic fg = pattern(10, 6, 3, c.fyoff, 2, 5, true);
     Pic cut = c.cutBack ? bg : fg;
     cut.px.resize(size_t(cut.w) * c.lines);
-    NativeSpec s;
+    NativeDesc s;
     s.width = cut.w, s.height = cut.h, s.xoffset = cut.xoff, s.yoffset = cut.yoff;
     s.format = fixfmt::RUN6, s.pixels = cut.px;
     writeNativeImage(dir.file(c.cutBack ? "b" : "f"), s);

@@ -25,8 +25,8 @@ class Pic2mip : public ::testing::Test {
     o.env = std::move(env);
     return runProgram(programPath("pic2mip"), args, o);
   }
-  void writeImage(const std::string& name, const NativeSpec& spec) {
-    writeNativeImage(dir.file(name), spec);
+  void writeImage(const std::string& name, const NativeDesc& desc) {
+    writeNativeImage(dir.file(name), desc);
   }
   NativeFile readImage(const std::string& name) { return readNativeImage(readFile(dir.file(name))); }
   TempDir dir;
@@ -41,8 +41,8 @@ Pixels pattern(int w, int h, int seed = 0) {
   return px;
 }
 
-NativeSpec image(int w, int h, Pixels px) {
-  NativeSpec s;
+NativeDesc image(int w, int h, Pixels px) {
+  NativeDesc s;
   s.width = w;
   s.height = h;
   s.pixels = std::move(px);
@@ -199,8 +199,8 @@ TEST_F(Pic2mip, Bias) {
 
 // A mip-map input of 16 x 16 whose level 1 is not the halving of level 0, so a copied level
 // shows itself; levels 2 and 3 as listed.
-NativeSpec mipInput(int32_t bias, std::vector<FixMipLevel> levels = {}) {
-  NativeSpec s;
+NativeDesc mipInput(int32_t bias, std::vector<FixMipLevel> levels = {}) {
+  NativeDesc s;
   s.format = fixfmt::MIPMAP;
   s.width = 16;
   s.height = 16;
@@ -266,7 +266,7 @@ TEST_F(Pic2mip, MipMapInputCopiedOnlyWhileLevelsHalve) {
       {"level 1 wider", {{16, 16, 0}, {9, 8, 1024}}, 1},
   };
   for (const Case& c : cases) {
-    NativeSpec s = mipInput(0, c.levels);
+    NativeDesc s = mipInput(0, c.levels);
     if (c.what == "level 1 not right after level 0") {
       s.pixels.insert(s.pixels.begin() + 256, FixPixel{9, 9, 9, 9});
     }
@@ -311,7 +311,7 @@ TEST_F(Pic2mip, FailuresAndTheirCodes) {
   writeImage("in", image(8, 6, pattern(8, 6)));
   std::string cut = makeNativeImage(image(8, 6, pattern(8, 6)));
   writeFile(dir.file("short"), cut.substr(0, 1024 + 4 * 32));
-  NativeSpec empty = mipInput(0);
+  NativeDesc empty = mipInput(0);
   empty.mipNLevels = 0;
   writeImage("emptymip", empty);
   std::string mipCut = makeNativeImage(mipInput(0));

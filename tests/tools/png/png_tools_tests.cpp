@@ -195,8 +195,8 @@ TEST_F(PngTools, PremultiplyAndUndo) {
 }
 
 // A mip map of three levels, 8 x 4, 4 x 2 and 2 x 1, each pixel naming its level and place.
-NativeSpec mipMap() {
-  NativeSpec s;
+NativeDesc mipMap() {
+  NativeDesc s;
   s.format = fixfmt::MIPMAP;
   s.width = 8;
   s.height = 4;
@@ -237,9 +237,9 @@ TEST_F(PngTools, MipLevelsOneOrAllSideBySide) {
 }
 
 TEST_F(PngTools, BadLevelsAndDamagedMipTables) {
-  NativeSpec many = mipMap();
+  NativeDesc many = mipMap();
   many.mipNLevels = 40;
-  NativeSpec empty = mipMap();
+  NativeDesc empty = mipMap();
   empty.mipLevels[1].xRes = 0;
   writeNativeImage(file("tex.mip"), mipMap());
   writeNativeImage(file("many.mip"), many);
@@ -264,14 +264,14 @@ TEST_F(PngTools, BadLevelsAndDamagedMipTables) {
 TEST_F(PngTools, ColourMapsAndIndexRuns) {
   const std::vector<FixPixel> map = {px(0x102030FF), px(0x405060FF), px(0x70809000)};
   writeFile(file("map.cmap"), makeColorMapFile(map));
-  NativeSpec runs;
+  NativeDesc runs;
   runs.format = fixfmt::RUN2MAP;
   runs.width = 5;
   runs.height = 2;
   runs.cmap = map;
   runs.mapRuns = {{{2, 1}, {3, 0}}, {{5, 2}}};
   writeNativeImage(file("runs.pic"), runs);
-  NativeSpec ext = runs;
+  NativeDesc ext = runs;
   ext.format = fixfmt::RUN2;
   ext.cmap.clear();
   ext.cmapname = "map.cmap";
@@ -372,7 +372,7 @@ TEST_F(PngTools, DamagedPngFilesFailWithoutOutput) {
 }
 
 TEST_F(PngTools, DamagedImagesFailWithoutOutput) {
-  NativeSpec s;
+  NativeDesc s;
   s.format = fixfmt::RUN6;
   s.width = 4;
   s.height = 3;
@@ -489,7 +489,7 @@ TEST_F(PngTools, ArgumentFilesAndStampsWithAllMemoryReturned) {
 }
 
 TEST_F(PngTools, PicinfoDumpsRecordHeaderAndMipTable) {
-  NativeSpec s = mipMap();
+  NativeDesc s = mipMap();
   s.label = "texture";
   s.date = "Sep  2 14:05:09 1992";
   s.xoffset = 3;

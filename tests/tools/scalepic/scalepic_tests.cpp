@@ -22,8 +22,8 @@ class Scalepic : public ::testing::Test {
     o.env = std::move(env);
     return runProgram(programPath("scalepic"), args, o);
   }
-  void writeImage(const std::string& name, const NativeSpec& spec) {
-    writeNativeImage(dir.file(name), spec);
+  void writeImage(const std::string& name, const NativeDesc& desc) {
+    writeNativeImage(dir.file(name), desc);
   }
   NativeFile readImage(const std::string& name) { return readNativeImage(readFile(dir.file(name))); }
   TempDir dir;
@@ -39,8 +39,8 @@ std::vector<FixPixel> pattern(int w, int h) {
   return px;
 }
 
-NativeSpec image(int w, int h, std::vector<FixPixel> px, int format = fixfmt::RGBA8PIX) {
-  NativeSpec s;
+NativeDesc image(int w, int h, std::vector<FixPixel> px, int format = fixfmt::RGBA8PIX) {
+  NativeDesc s;
   s.width = w;
   s.height = h;
   s.format = format;
@@ -122,7 +122,7 @@ TEST_F(Scalepic, TwoByTwoToThreeByThree) {
 }
 
 TEST_F(Scalepic, OutputHeader) {
-  NativeSpec in = image(4, 3, pattern(4, 3));
+  NativeDesc in = image(4, 3, pattern(4, 3));
   in.xoffset = 5;
   in.yoffset = 7;
   in.label = "input title";
@@ -230,7 +230,7 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
   std::string cut = makeNativeImage(image(4, 6, pattern(4, 6)));
   writeFile(dir.file("short"), cut.substr(0, 1024 + 3 * 16));
   writeFile(dir.file("text"), std::string(2000, 'x'));
-  NativeSpec empty;
+  NativeDesc empty;
   empty.format = fixfmt::MIPMAP;
   empty.mipNLevels = 0;
   empty.width = empty.height = 4;
