@@ -1,0 +1,53 @@
+// The fuzz targets: one per input parser of the image side and the packet layer. Each takes
+// the bytes of one input, lays them out as files of the private directory and runs the parser
+// over them as the programs do, checking what it delivers on the way.
+#pragma once
+
+#include <string_view>
+
+#include "fuzz/harness/Harness.h"
+
+namespace fuzzh {
+
+// Separator of the files that one input holds (a native image and its colour-map file, an
+// argument file and the files it names, a packet file and its includes).
+constexpr std::string_view FILE_SEP = "\n--next-file--\n";
+
+// A native image, read at every level it has, as rgba8 pixels, as runs with and without
+// merging and as colour-map runs; the second file is the colour map its header names.
+void fuzzNativeImage(const uint8_t* data, size_t size);
+
+// A PIX file read at a few fixed resolutions, as pixels and as runs.
+void fuzzPixImage(const uint8_t* data, size_t size);
+
+// A PNG file imported as png2pic does it: byte 0 chooses the output format and
+// premultiplication, the rest is the file.
+void fuzzPngImport(const uint8_t* data, size_t size);
+
+// Argument files a, b and c expanded into a command line; byte 0 chooses the command line.
+void fuzzArgFiles(const uint8_t* data, size_t size);
+void cleanArgFiles();
+
+// The settings file and the lookups of every setting of the system.
+void fuzzSettings(const uint8_t* data, size_t size);
+
+// "display.par" read over a display's window; byte 0 chooses where the file lies.
+void fuzzDispParams(const uint8_t* data, size_t size);
+
+// A packet file walked by the packet filter with an action table that reads every payload and
+// one that copies, and copied by copyPackets from a file and from memory; further files are its
+// includes (in the current directory, in the PACPATH directory, on standard input) and the
+// match text. Byte 0 chooses the copy switch.
+void fuzzPacketWalk(const uint8_t* data, size_t size);
+
+struct Target {
+  const char* name;
+  ProgramSide side;
+  Body body;
+  Cleanup cleanup;
+};
+
+// The targets by name: native, pix, png, argfile, settings, disppar, packet. Null for others.
+const Target* findTarget(std::string_view name);
+
+}  // namespace fuzzh

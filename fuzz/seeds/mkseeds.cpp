@@ -1,0 +1,204 @@
+// Writes the seed corpora of the fuzz targets, made with the test fixture helpers: one small
+// input per image format and byte order, PNG colour type and depth, packet kind, and text file
+// feature. Usage: fuzz_mkseeds <corpus directory>; one subdirectory per target.
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz/harness/Targets.h"
+#include "tests/support/ImageFixture.h"
+#include "tests/support/PacketFixture.h"
+#include "tests/tools/png/PngTestFiles.h"
+
+namespace {
+
+std::string root;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::string dir = root + "/" + target;
+  mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/" + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+    fprintf(stderr, "fuzz_mkseeds: cannot write %s\n", path.c_str());
+    exit(1);
+  }
+  fclose(f);
+}
+
+const std::string SEP(fuzzh::FILE_SEP);
+
+// A few colours in a pattern with runs, so every encoding has runs and changes to store.
+std::vector<FixPixel> pattern(int w, int h) {
+  static const uint32_t cols[] = {0xFF000080, 0x00FF00FF, 0x0000FFFF, 0x80808000};
+  std::vector<FixPixel> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.push_back(fixPx(cols[(x / 2 + y) % 4]));
+  return px;
+}
+
+std::vector<FixPixel> mapEntries() {
+  return {fixPx(0xFF000080), fixPx(0x00FF00FF), fixPx(0x0000FFFF), fixPx(0x80808000),
+          fixPx(0xFF000080)};
+}
+
+void nativeSeeds() {
+  struct F {
+    const char* name;
+    int format;
+  };
+  const F formats[] = {{"rgba8", fixfmt::RGBA8PIX}, {"run6", fixfmt::RUN6},
+                       {"run2", fixfmt::RUN2},      {"run2map", fixfmt::RUN2MAP},
+                       {"cmap", fixfmt::COLORMAP},  {"txr", fixfmt::TXRMAP},
+                       {"mip", fixfmt::MIPMAP},     {"onedrgba8", fixfmt::ONEDRGBA8},
+                       {"onedbyte", fixfmt::ONEDBYTE}, {"miptxtr", fixfmt::MIPMAP_TXTR}};
+  for (bool swapped : {false, true}) {
+    for (const F& f : formats) {
+      NativeSpec s;
+      s.format = f.format;
+      s.swapped = swapped;
+      s.label = "seed";
+      s.date = "Sep  2 14:05:09 1992";
+      s.width = 6;
+      s.height = 3;
+      s.cmap = mapEntries();
+      std::string extra;
+      if (f.format == fixfmt::COLORMAP) {
+        s.width = s.height = 0;
+      } else if (f.format == fixfmt::MIPMAP || f.format == fixfmt::MIPMAP_TXTR) {
+        s.width = 8;
+        s.height = 4;
+        s.mipLevels = {{8, 4, 0}, {4, 2, 128}, {2, 1, 160}, {1, 1, 168}};
+        s.pixels = pattern(8, 4);
+        for (auto& p : pattern(4, 2)) s.pixels.push_back(p);
+        for (auto& p : pattern(2, 1)) s.pixels.push_back(p);
+        for (auto& p : pattern(1, 1)) s.pixels.push_back(p);
+      } else if (f.format == fixfmt::ONEDBYTE) {
+        for (int i = 0; i < 18; ++i) s.pixels.push_back(FixPixel{uint8_t(i / 4 * 40), uint8_t(i / 4 * 40), uint8_t(i / 4 * 40), uint8_t(i / 4 * 40)});
+      } else {
+        s.pixels = pattern(6, 3);
+      }
+      if (f.format == fixfmt::RUN2 || f.format == fixfmt::RUN2MAP) {
+        s.pixels.clear();
+        s.mapRuns = {{{2, 0}, {3, 1}, {1, 4}}, {{6, 2}}, {{1, 3}, {5, 0}}};
+      }
+      if (f.format == fixfmt::RUN2) {
+        s.cmapname = "map.pic";
+        extra = SEP + makeColorMapFile(mapEntries(), swapped);
+      }
+      if (f.format == fixfmt::RUN6) {
+        s.pixels.clear();
+        s.runs = {{{fixPx(0xFF000080), 2}, {fixPx(0xFF000080), 1}, {fixPx(0x00FF00FF), 3}},
+                  {{fixPx(0x0000FFFF), 6}},
+                  {{fixPx(0x80808000), 4}, {fixPx(0x0000FFFF), 2}}};
+      }
+      seed("native", std::string(f.name) + (swapped ? "-swapped" : ""), makeNativeImage(s) + extra);
+    }
+  }
+}
+
+void pixSeeds() {
+  seed("pix", "3x2", makePixImage(pattern(3, 2)));
+  seed("pix", "runs", makePixImage(pattern(64, 2)));
+  seed("pix", "partial", makePixImage(pattern(5, 1)) + "ab");
+}
+
+void pngSeeds() {
+  struct P {
+    int type, depth;
+    const char* name;
+  };
+  const P kinds[] = {{PNG_COLOR_TYPE_GRAY, 1, "gray1"},       {PNG_COLOR_TYPE_GRAY, 2, "gray2"},
+                     {PNG_COLOR_TYPE_GRAY, 4, "gray4"},       {PNG_COLOR_TYPE_GRAY, 8, "gray8"},
+                     {PNG_COLOR_TYPE_GRAY, 16, "gray16"},     {PNG_COLOR_TYPE_RGB, 8, "rgb8"},
+                     {PNG_COLOR_TYPE_RGB, 16, "rgb16"},       {PNG_COLOR_TYPE_PALETTE, 1, "pal1"},
+                     {PNG_COLOR_TYPE_PALETTE, 2, "pal2"},     {PNG_COLOR_TYPE_PALETTE, 4, "pal4"},
+                     {PNG_COLOR_TYPE_PALETTE, 8, "pal8"},     {PNG_COLOR_TYPE_GRAY_ALPHA, 8, "ga8"},
+                     {PNG_COLOR_TYPE_GRAY_ALPHA, 16, "ga16"}, {PNG_COLOR_TYPE_RGBA, 8, "rgba8"},
+                     {PNG_COLOR_TYPE_RGBA, 16, "rgba16"}};
+  int ctl = 0;
+  for (const P& k : kinds) {
+    PngDesc d = patternPng(k.name, k.type, k.depth, 5, 3);
+    seed("png", k.name, std::string(1, char(ctl++ & 7)) + pngBytes(d));
+  }
+  PngDesc il = patternPng("interlaced", PNG_COLOR_TYPE_RGBA, 8, 9, 9, true);
+  il.title = "a title";
+  seed("png", "interlaced", std::string(1, char(5)) + pngBytes(il));
+  PngDesc tr = patternPng("trns", PNG_COLOR_TYPE_RGB, 8, 4, 2);
+  tr.trns = {tr.samples[0], tr.samples[1], tr.samples[2]};
+  seed("png", "trns", std::string(1, char(2)) + pngBytes(tr));
+  PngDesc pa = patternPng("paltrns", PNG_COLOR_TYPE_PALETTE, 4, 4, 2);
+  pa.palette[1].a = 0;
+  seed("png", "paltrns", std::string(1, char(6)) + pngBytes(pa));
+}
+
+void textSeeds() {
+  seed("argfile", "words", std::string(1, '\0') + "alpha beta\tgamma\n");
+  seed("argfile", "quotes", std::string(1, '\0') + "one \"two words\" # a comment\nfour \"\" \"open");
+  seed("argfile", "nested", std::string(1, '\1') + "x -@ b y" + SEP + "inner -@ c" + SEP + "deepest\x1a word");
+  seed("argfile", "trailing", std::string(1, '\4') + "first -@" + SEP + "b-word");
+  seed("argfile", "comment", std::string(1, '\0') + "#\nnext # not a word\n#tail");
+  seed("argfile", "missing", std::string(1, '\2') + "-@ nosuchfile");
+
+  seed("settings", "all", "ERROR   STDOUT\n  STAMP stdout\nPRMSPATH /prm with blanks  \n"
+                          "PACPATH\nWINDOW_KORV 640 480\nerror lower\nx first\nx second\n");
+  seed("settings", "long", std::string(130, 'A') + " v\nSTAMP " + std::string(140, 'v') + "\n");
+  seed("settings", "empty", "\n\n   \t\n");
+
+  const std::string par =
+      "# display parameters\nscreenxoffset 10\nscreenyoffset -4\nscreenxres 320 # comment\n"
+      "screenyres 200\nscreenxsize 4.5\nscreenysize 3e0\nscreenflag on\ndiskflag off\n"
+      "diskname OUT.6rn\nfiltertype AHSV\nreconsflag ON\nditherflag on\nshrinkfactor 40\n"
+      "screenxres\nunknown 1\nfiltertype ahnv\n";
+  seed("disppar", "all", std::string(1, '\0') + par);
+  seed("disppar", "prmspath", std::string(1, '\1') + "shrinkfactor -2\ndiskname " + std::string(120, 'n') + "\n");
+}
+
+void packetSeeds() {
+  const std::vector<FixturePacket> kinds = {
+      packet(6, 1, 2, patternBytes(164, 1)),
+      packet(7, 0, 3, patternBytes(58 + 24, 2)),
+      packet(9, 0, 2, patternBytes(58 + 12, 3)),
+      packet(10, 0, -1, patternBytes(74 + 36, 4)),
+      packet(11, 0, 0, patternBytes(94 + 16, 5)),
+      packet(12, 0, 0, patternBytes(100 + 16 + 6, 6)),
+      packet(15, 0, 0, patternBytes(12, 7)),
+      packet(16, 1, 0, patternBytes(74 + 8, 8)),
+      packet(40, 3, 9, patternBytes(5, 9)),
+      packet(41, 0, 0, ""),
+  };
+  for (const FixturePacket& k : kinds)
+    seed("packet", "major" + std::to_string(k.major), std::string(1, '\0') + packetFileBytes({k}));
+  seed("packet", "all", std::string(1, '\0') + packetFileBytes(kinds));
+  seed("packet", "large", std::string(1, '\1') + packetFileBytes({packet(10, 0, 1, patternBytes(10000, 10)), packet(9, 0, 0, "odd")}));
+  const std::string a = packetFileBytes({packet(9, 0, 1, "in a"), includePacket("b.pac"), packet(11, 0, 2, "after b")});
+  const std::string b = packetFileBytes({packet(7, 0, 5, patternBytes(70, 11))});
+  const std::string in = packetFileBytes({packet(15, 0, 0, patternBytes(12, 12))});
+  seed("packet", "includes",
+       std::string(1, '\4') +
+           packetFileBytes({packet(6, 0, 0, patternBytes(164, 13)), includePacket("a.pac"),
+                            includePacket("-"), includePacket(""), packet(10, 0, 5, "tail")}) +
+           SEP + a + SEP + b + SEP + in + SEP + "major=9,value=1");
+  seed("packet", "loop", std::string(1, '\0') + packetFileBytes({includePacket("main.pac")}));
+  seed("packet", "match", std::string(1, '\6') + packetFileBytes(kinds) + SEP + SEP + SEP + SEP + "^M=8/252 v=5");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "Usage: fuzz_mkseeds corpusDir\n");
+    return 90;
+  }
+  root = argv[1];
+  mkdir(root.c_str(), 0755);
+  nativeSeeds();
+  pixSeeds();
+  pngSeeds();
+  textSeeds();
+  packetSeeds();
+  return 0;
+}
