@@ -57,7 +57,7 @@ void nativeSeeds() {
                        {"onedbyte", fixfmt::ONEDBYTE}, {"miptxtr", fixfmt::MIPMAP_TXTR}};
   for (bool swapped : {false, true}) {
     for (const F& f : formats) {
-      NativeSpec s;
+      NativeDesc s;
       s.format = f.format;
       s.swapped = swapped;
       s.label = "seed";
