@@ -5,21 +5,32 @@
 
 #include "runtime/Error.h"
 
+namespace {
+
+// A word that begins with a double quote runs to the next one, which is cut off; scanning goes
+// on after it, so what follows up to the next separator is dropped. False, after the message,
+// when the quote is never closed.
+bool quotedWord(char** pos, char** start) {
+  if (**pos != '"') return true;
+  *start = ++*pos;
+  char* q = strchr(*pos, '"');
+  if (!q) {
+    Error("error: missing closing quote in argument\n");
+    return false;
+  }
+  *q = 0;
+  *pos = q + 1;
+  return true;
+}
+
+}  // namespace
+
 char* getArg(char* pos, char** word) {
   *word = nullptr;
   if (!pos) return nullptr;
   while (*pos == ' ' || *pos == '\t') ++pos;
   char* start = pos;
-  if (*pos == '"') {
-    start = ++pos;
-    char* q = strchr(pos, '"');
-    if (!q) {
-      Error("error: missing closing quote in argument\n");
-      return nullptr;
-    }
-    *q = 0;
-    pos = q + 1;
-  }
+  if (!quotedWord(&pos, &start)) return nullptr;
   while (*pos && *pos != ',' && *pos != ' ' && *pos != '\t' && *pos != '\n' && *pos != '\r') ++pos;
   char c = *pos;
   if (c == ',' ) {
@@ -48,16 +59,7 @@ char* getArgWt(char* pos, char** word, const char* seps) {
   auto sep = [&](char c) { return isSep[static_cast<unsigned char>(c)]; };
   while (*pos && sep(*pos)) ++pos;
   char* start = pos;
-  if (*pos == '"') {
-    start = ++pos;
-    char* q = strchr(pos, '"');
-    if (!q) {
-      Error("error: missing closing quote in argument\n");
-      return nullptr;
-    }
-    *q = 0;
-    pos = q + 1;
-  }
+  if (!quotedWord(&pos, &start)) return nullptr;
   while (*pos && !sep(*pos)) ++pos;
   *word = *start ? start : nullptr;
   if (*pos) {
