@@ -1,14 +1,86 @@
-// Display output of fusepic -s. This build has no display device: opening one always fails,
-// so a run with -s ends as it does on a machine without a usable screen.
+// Display output of fusepic -s: the picture window set up on the VESA screen, every output
+// scanline drawn into it just before it is written, and the display let go at the end or on
+// any way out of the run. The video mode is never reset, so the picture stays on the screen.
 #include "tools/fusepic/show.h"
 
+#include <algorithm>
+
+#include "display/display.h"
 #include "runtime/runtime.h"
 
-void openShow(const ShowOpts* /*opts*/, int16_t /*xRes*/, int16_t /*yRes*/) {
-  Error("fusepic: Error opening display\n");
-  ourExit(EXIT_DISPLAY);
+namespace {
+
+Display* disp = nullptr;   // the open display, one reference held here
+bool drawing = false;      // scanlines are drawn: the display is open and its window on the screen
+
+// Lets go of the display, once. Registered as an exit hook, so a run that ends early still
+// leaves on the screen what it drew.
+void releaseDisp() {
+  Display* d = disp;
+  disp = nullptr;
+  drawing = false;
+  dropObj(d);
 }
 
-void showScanline(int /*line*/, const sbrun* /*runs*/, int /*n*/) {}
+}  // namespace
 
-void closeShow() {}
+void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
+  disp = takeObj(newDisplay());
+  if (!disp) {
+    Error("fusepic: Error opening display\n");
+    ourExit(EXIT_DISPLAY);
+  }
+  addExitHook(releaseDisp);
+
+  DispParams prm{};
+  if (!opts->noParams) getDispParams(disp, &prm);
+
+  disp->setMode(disp, DISP_MODE, 0);
+  // The dither flag goes first: the filter type loads the palette that goes with it.
+  if (opts->dither || (!opts->noParams && prm.ditherflag == 1)) disp->setMode(disp, DISP_DITHER, 1);
+  // Always the plain cube: the parameter file's filter is meant for other display uses.
+  disp->setMode(disp, DISP_FILTER, FILTER_NHNV);
+  if (opts->hasShrink) disp->shrink = opts->shrink;
+  // The VESA device shrinks in its own row methods and refuses the command; it is given for
+  // devices that need to be told.
+  disp->setMode(disp, DISP_SHRINK, disp->shrink);
+
+  DispArea& win = disp->window;
+  if (opts->hasRes) {
+    win.xres = opts->xRes;
+    win.yres = opts->yRes;
+  } else {
+    // A window smaller than the image would cut it: without a size asked for, the whole image
+    // is shown, as far as the screen reaches.
+    win.xres = std::max(win.xres, xRes);
+    win.yres = std::max(win.yres, yRes);
+  }
+  if (opts->hasOff) {
+    win.xoff = opts->xOff;
+    win.yoff = opts->yOff;
+  }
+
+  disp->viewportOk = static_cast<int16_t>(clipScreen(&disp->screen, &win, &disp->viewport));
+  drawing = disp->viewportOk != 0;
+  if (!drawing) Error("fusepic: WARNING Specified window off screen\n");
+}
+
+void showScanline(int line, const sbrun* runs, int n) {
+  if (!drawing || line < 0 || line >= disp->window.yres) return;
+  // At most the window's width of the image, from its left column; the run reaching past the
+  // window's right edge is cut at its last column.
+  const int width = disp->window.xres;
+  int x = 0;
+  for (int i = 0; i < n && x < width; ++i) {
+    const int count = std::min<int>(runs[i].count, width - x);
+    disp->fillRow(disp, static_cast<int16_t>(x), static_cast<int16_t>(line), static_cast<int16_t>(count),
+                  &runs[i].r);
+    x += runs[i].count;
+  }
+}
+
+void closeShow() {
+  if (!disp) return;
+  removeExitHook(releaseDisp);
+  releaseDisp();
+}

@@ -21,11 +21,18 @@ struct ShowOpts {
 // The -k value as the display takes it: below 0 is 0, above 13 is 13.
 inline int16_t clampShrink(int k) { return static_cast<int16_t>(k < 0 ? 0 : (k > 13 ? 13 : k)); }
 
-// Opens the display for an output of xRes x yRes pixels; a display that cannot be opened ends
-// the run with "fusepic: Error opening display\n" (92).
+// Opens the display for an output of xRes x yRes pixels and places the picture window: the
+// display parameter file (unless -D), colour mode, dithering (-d or the file's ditherflag), the
+// 3-3-2 colour cube, the shrink factor (-k over the file's), then the window size (-r; without
+// it the window is at least the image's size) and offset (-o), clipped to the screen. From here
+// on every way out of the run through ourExit releases the display, so the screen file is kept.
+// A display that cannot be opened ends the run with "fusepic: Error opening display\n" (92); a
+// window of no size ends it with clipScreen's messages (91); a window off the screen is warned
+// about, and nothing is drawn.
 void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes);
 
-// Draws output scanline number line, given as n runs, when the display is on.
+// Draws output scanline number line (0 is the bottom one), given as n runs, when the display is
+// on: only scanlines below the window's height and columns left of its width are shown.
 void showScanline(int line, const sbrun* runs, int n);
 
 // Frees the display, if one is open. The picture stays on the screen.

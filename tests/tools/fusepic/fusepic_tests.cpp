@@ -304,7 +304,6 @@ TEST(Fusepic, CommandLine) {
       {{"b", "f", "o", "-F", "1"}, 90, "fusepic: '-F' more values expected\n" + std::string(USAGE)},
       {{"b", "f", "o", "-k"}, 90, "fusepic: '-k' more values expected\n" + std::string(USAGE)},
       {{"b", "--", "f", "o"}, 90, "fusepic\n\tKorvane V3.20 M5\n\tVESA SVGA\n\n" + std::string(USAGE)},
-      {{"-s", "b", "f", "o"}, 92, "fusepic: Error opening display\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -318,8 +317,8 @@ TEST(Fusepic, CommandLine) {
   }
 }
 
-// The display options do nothing without -s; the default title names the program; the stamps
-// show every byte given back at the end.
+// The display options do nothing without -s (no screen is opened, so no screen file appears);
+// the default title names the program; the stamps show every byte given back at the end.
 TEST(Fusepic, DisplayOptionsWithoutDisplayTitleAndStamps) {
   TempDir dir;
   const Pic bg = pattern(20, 10, 4, 4, 1, 5, false);
@@ -328,8 +327,9 @@ TEST(Fusepic, DisplayOptionsWithoutDisplayTitleAndStamps) {
   writePic(dir.file("f"), fg);
   RunResult r = fusepic(dir, {"-r", "0", "0", "-o", "-5", "9", "-k", "20", "-d", "-D", "b", "f",
                               "o"},
-                        {{"STAMP", "stdout"}});
+                        {{"STAMP", "stdout"}, {"WINDOW_KORV", "640 480"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fileExists(dir.file("korvscreen.png")));
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(std::regex_match(
       r.out, std::regex(" +[0-9.]+ secs: +[0-9]+ curr, +[0-9]+ high,  fusepic begin\n"
