@@ -7,8 +7,12 @@
 // Bytes moved per read or write system call.
 enum { PNG_IO_SIZE = 16384 };
 
+// The largest block libpng is given. The largest that a sound file makes it ask for is a row
+// buffer of the widest row libpng accepts, a million 64-bit pixels: 8 MB.
+enum : png_alloc_size_t { PNG_MAX_BLOCK = 16u << 20 };
+
 // libpng's allocations go through getBytes, so the end stamp counts them too; exhaustion ends
-// the run with the allocator's own message.
+// the run with the allocator's own message. Requests above PNG_MAX_BLOCK are refused.
 png_voidp pngMalloc(png_structp png, png_alloc_size_t size);
 void pngFree(png_structp png, png_voidp block);
 
