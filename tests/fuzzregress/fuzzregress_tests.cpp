@@ -30,6 +30,9 @@ const Kept KEPT[] = {
     {"png", "png/interlaced-cut-large", EXIT_READ, 4 << 20,
      "an interlaced file of 75 bytes claiming 16000 x 32000 pixels took 2 GB of rows before its "
      "data ran out"},
+    {"png", "png/text-chunk-length-2gb", EXIT_READ, 4 << 20,
+     "a text chunk whose length read 1.9 GB made libpng take a block of that size before "
+     "finding the data missing"},
 };
 
 void PrintTo(const Kept& k, std::ostream* os) { *os << k.target << " input " << k.file; }
