@@ -13,6 +13,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/Program.h"
+#include "runtime/Timer.h"
 #include "runtime/getBytes.h"
 #include "runtime/ourGetEnv.h"
 
@@ -59,6 +60,12 @@ void setUp(ProgramSide side, const char* dir) {
   // file of a target says later. The fuzzers send it to nowhere (-close_fd_mask=1), and keep
   // standard error for their findings.
   Error("%s", "");
+
+  // What the C library makes on its first use stays made: the time zone of the image dates,
+  // the buffer of standard output.
+  static char outBuf[BUFSIZ];
+  setvbuf(stdout, outBuf, _IOFBF, sizeof outBuf);
+  asciiDate();
 
   putFile("empty", "");
   stdinFrom("empty");

@@ -92,19 +92,25 @@ void clearTable() {
   overflow = false;
 }
 
-// A block of the accounted allocator: its header holds the caller's size, at most the block's
-// size less the header. Other blocks (a standard library stream, say) are left alone: the
-// leak check names them if they ever stay behind.
+// A block of the accounted allocator: its header holds the caller's size, which is the block's
+// size less the header, or, for an object smaller than the object head, less than the head.
+// Other blocks (state the C library makes on first use, say) are left alone: the leak check
+// names them if they ever stay behind.
 constexpr size_t ACCOUNTED_HEAD = alignof(max_align_t);
+constexpr size_t OBJECT_HEAD = 16;
+
+bool accounted(const Block& b) {
+  if (b.size < ACCOUNTED_HEAD) return false;
+  size_t head = *static_cast<const size_t*>(const_cast<const void*>(b.ptr));
+  return head == b.size - ACCOUNTED_HEAD || (b.size == ACCOUNTED_HEAD + OBJECT_HEAD && head < OBJECT_HEAD);
+}
 
 void giveBack() {
   tracking = false;
   for (size_t k = 0; k < usedCount; ++k) {
     const Block& b = table[used[k]];
     if (b.ptr == TOMBSTONE) continue;
-    void* raw = const_cast<void*>(b.ptr);
-    if (b.size >= ACCOUNTED_HEAD && *static_cast<size_t*>(raw) <= b.size - ACCOUNTED_HEAD)
-      freeBytes(static_cast<char*>(raw) + ACCOUNTED_HEAD);
+    if (accounted(b)) freeBytes(static_cast<char*>(const_cast<void*>(b.ptr)) + ACCOUNTED_HEAD);
   }
   clearTable();
 }

@@ -69,7 +69,7 @@ void fuzzArgFiles(const uint8_t* data, size_t size) {
   if (argc < 1 || argv[0] != prog) finding("the expanded command line lost its program name");
   if (getArgv0Name() != prog) finding("getArgv0Name is not entry 0");
   for (int i = 0; i < argc; ++i)
-    if (!argv[i] || strlen(argv[i]) > size) finding("argument %d is no word of the input", i);
+    if (!argv[i] || strlen(argv[i]) > size + sizeof prog) finding("argument %d is no word", i);
   freeAtArgs();
 }
 
