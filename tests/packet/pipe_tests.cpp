@@ -1,16 +1,14 @@
 // Streams on the standard input and output, which are pipes: skips by reading, includes of "-",
 // copies between pipes.
 #include "tests/packet/PacketTest.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
 class PipeTest : public PacketTest {
  protected:
   RunResult run(const std::vector<std::string>& args, const std::string& input) {
-    RunOptions o;
-    o.cwd = dir.path();
-    o.stdinData = input;
-    return runProgram(programPath("pactool"), args, o);
+    return runIn(dir, "pactool", args, {}, input);
   }
 };
 

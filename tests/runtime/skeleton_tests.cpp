@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
@@ -15,21 +15,11 @@ const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
     "options: [-v value] [-p x y] [-w seconds]\n";
 
-class Skeleton : public ::testing::Test {
- protected:
-  RunResult run(const std::vector<std::string>& args,
-                std::vector<std::pair<std::string, std::string>> env = {}) {
-    RunOptions o;
-    o.cwd = dir.path();
-    o.env = std::move(env);
-    return runProgram(programPath("skeltool"), args, o);
-  }
-  TempDir dir;
-};
+class Skeleton : public ToolTest {};
 
 TEST_F(Skeleton, StampsAndWork) {
   writeFile(dir.file("in"), "payload");
-  RunResult r = run({"-v", "12", "in", "out"}, {{"STAMP", "STDOUT"}});
+  RunResult r = run("skeltool", {"-v", "12", "in", "out"}, {{"STAMP", "STDOUT"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "value 12\n");
   EXPECT_TRUE(testing::internal::RE::FullMatch(
@@ -45,7 +35,7 @@ TEST_F(Skeleton, ArgumentFilesExpandInPlace) {
   const char f[] = "-v 1 \"-p\"\x1A 2\0 3 # a comment -v 9\n-@ g\n#\n-v 4";
   writeFile(dir.file("f"), std::string(f, sizeof f - 1));
   writeFile(dir.file("g"), "-v \"\" -v 5");
-  RunResult r = run({"-v", "0", "-@", "f", "in", "out", "-v", "6"});
+  RunResult r = run("skeltool", {"-v", "0", "-@", "f", "in", "out", "-v", "6"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "value 0\nvalue 1\npoint 2 3\nvalue 0\nvalue 5\nvalue 4\nvalue 6\n");
 }
@@ -72,7 +62,7 @@ TEST_F(Skeleton, ArgumentFileFailures) {
       {{"-@", "a", "in", "out"}, 90, "getFileArgs: argument files nested too deep at a\n" + std::string(USAGE)},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("skeltool", c.args);
     EXPECT_EQ(r.exitCode, c.code) << c.args[1];
     EXPECT_EQ(r.err, c.err) << c.args[1];
   }
@@ -94,17 +84,17 @@ TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
       {{"--anything", "in", "out"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("skeltool", c.args);
     EXPECT_EQ(r.exitCode, 90) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_EQ(r.out, "");
   }
   // Only the second character names the option; a lone "-" is a file name.
-  RunResult r = run({"-vvv", "3", "in", "out"});
+  RunResult r = run("skeltool", {"-vvv", "3", "in", "out"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "value 3\n");
   // ERROR sends every message, usage included, to the file.
-  r = run({"-q", "in", "out"}, {{"ERROR", "errs.txt"}});
+  r = run("skeltool", {"-q", "in", "out"}, {{"ERROR", "errs.txt"}});
   EXPECT_EQ(r.exitCode, 90);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(readFile(dir.file("errs.txt")), std::string("skeltool: '-q' unknown option\n") + USAGE);

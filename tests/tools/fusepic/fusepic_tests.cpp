@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ImageFixture.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
@@ -77,11 +76,6 @@ std::vector<FixPixel> composite(const Pic& bg, const Pic& fg, int dX, int dY) {
   return out;
 }
 
-RunResult fusepic(const TempDir& dir, std::vector<std::string> args,
-                  std::vector<std::pair<std::string, std::string>> env = {}) {
-  return runProgram(programPath("fusepic"), args, RunOptions{dir.path(), env, "", true});
-}
-
 // Checks a written output: the background's size, the given offsets, maximal runs per
 // scanline and the expected pixels.
 void expectOutput(const std::string& path, const Pic& bg, int xoff, int yoff,
@@ -144,7 +138,7 @@ TEST(Fusepic, PlacesTheForegroundAndBlendsPixelByPixel) {
     writePic(dir.file("fore.tav"), fg);
     std::vector<std::string> args = c.opts;
     args.insert(args.end(), {"back.tav", "fore.tav", "out.tav"});
-    RunResult r = fusepic(dir, args);
+    RunResult r = runIn(dir, "fusepic", args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -173,7 +167,7 @@ TEST(Fusepic, RunsCrossingEachOther) {
     fg.format = c.fgFormat;
     writePic(dir.file("b"), bg);
     writePic(dir.file("f"), fg);
-    RunResult r = fusepic(dir, {"b", "f", "o"});
+    RunResult r = runIn(dir, "fusepic", {"b", "f", "o"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     expectOutput(dir.file("o"), bg, 0, 0, composite(bg, fg, c.fxoff, 1));
   }
@@ -188,7 +182,7 @@ TEST(Fusepic, BlendRule) {
          {{10, 20, 30, 128}, {99, 99, 99, 0}, {7, 8, 9, 255}, {250, 3, 250, 10}}};
   writePic(dir.file("b"), bg);
   writePic(dir.file("f"), fg);
-  RunResult r = fusepic(dir, {"b", "f", "o"});
+  RunResult r = runIn(dir, "fusepic", {"b", "f", "o"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectOutput(dir.file("o"), bg, 0, 0,
                {{109, 69, 54, 254}, {200, 100, 50, 255}, {7, 8, 9, 255}, {255, 98, 255, 254}});
@@ -201,7 +195,7 @@ TEST(Fusepic, OpaqueForegroundInPlaceGivesTheForeground) {
   for (FixPixel& p : fg.px) p.a = 255;
   writePic(dir.file("b"), bg);
   writePic(dir.file("f"), fg);
-  RunResult r = fusepic(dir, {"b", "f", "o", "-T", "merged"});
+  RunResult r = runIn(dir, "fusepic", {"b", "f", "o", "-T", "merged"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectOutput(dir.file("o"), bg, 7, -3, fg.px);
   EXPECT_EQ(readNativeImage(readFile(dir.file("o"))).label, "merged");
@@ -225,7 +219,7 @@ TEST(Fusepic, ImagesThatDoNotOverlap) {
     TempDir dir;
     writePic(dir.file("b"), pattern(40, 30, 100, 200, 1, 5, false));
     writePic(dir.file("f"), pattern(10, 8, c.fxoff, c.fyoff, 2, 5, true));
-    RunResult r = fusepic(dir, {"b", "f", "o"});
+    RunResult r = runIn(dir, "fusepic", {"b", "f", "o"});
     EXPECT_EQ(r.exitCode, 91);
     EXPECT_EQ(r.err, c.err);
     EXPECT_FALSE(fileExists(dir.file("o")));
@@ -251,7 +245,7 @@ TEST(Fusepic, FilesThatCannotBeOpenedOrCreated) {
     writePic(dir.file("b"), pattern(20, 10, 0, 0, 1, 5, false));
     writePic(dir.file("f"), pattern(10, 5, 0, 0, 2, 5, true));
     writeFile(dir.file("junk"), std::string("junk") + std::string(2000, 'x'));
-    RunResult r = fusepic(dir, {c.back, c.fore, c.out});
+    RunResult r = runIn(dir, "fusepic", {c.back, c.fore, c.out});
     EXPECT_EQ(r.exitCode, c.code);
     EXPECT_EQ(r.err, c.err);
   }
@@ -285,7 +279,7 @@ TEST(Fusepic, InputsThatEndEarly) {
     s.format = fixfmt::RUN6, s.pixels = cut.px;
     writeNativeImage(dir.file(c.cutBack ? "b" : "f"), s);
     writePic(dir.file(c.cutBack ? "f" : "b"), c.cutBack ? fg : bg);
-    RunResult r = fusepic(dir, {"b", "f", "o"});
+    RunResult r = runIn(dir, "fusepic", {"b", "f", "o"});
     EXPECT_EQ(r.exitCode, 13);
     EXPECT_EQ(r.err, "TAVfstrm2sbrun: Error in file read\n" + c.msg);
   }
@@ -310,7 +304,7 @@ TEST(Fusepic, CommandLine) {
     TempDir dir;
     writePic(dir.file("b"), pattern(20, 10, 0, 0, 1, 5, false));
     writePic(dir.file("f"), pattern(10, 5, 0, 0, 2, 5, true));
-    RunResult r = fusepic(dir, c.args);
+    RunResult r = runIn(dir, "fusepic", c.args);
     EXPECT_EQ(r.exitCode, c.code);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -325,9 +319,8 @@ TEST(Fusepic, DisplayOptionsWithoutDisplayTitleAndStamps) {
   const Pic fg = pattern(10, 5, 9, 6, 2, 5, true);
   writePic(dir.file("b"), bg);
   writePic(dir.file("f"), fg);
-  RunResult r = fusepic(dir, {"-r", "0", "0", "-o", "-5", "9", "-k", "20", "-d", "-D", "b", "f",
-                              "o"},
-                        {{"STAMP", "stdout"}, {"WINDOW_KORV", "640 480"}});
+  RunResult r = runIn(dir, "fusepic", {"-r", "0", "0", "-o", "-5", "9", "-k", "20", "-d", "-D", "b", "f", "o"},
+                      {{"STAMP", "stdout"}, {"WINDOW_KORV", "640 480"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(fileExists(dir.file("korvscreen.png")));
   EXPECT_EQ(r.err, "");

@@ -16,13 +16,11 @@
 
 #include "display/colorMap.h"
 #include "display/display.h"
-#include "tests/support/ImageFixture.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
 constexpr int SW = 640, SH = 480;
-using Env = std::vector<std::pair<std::string, std::string>>;
 
 struct Pic {
   int w = 0, h = 0, xoff = 0, yoff = 0;
@@ -151,7 +149,7 @@ RunResult fusepic(const TempDir& dir, std::vector<std::string> args, const Env& 
   env.insert(env.end(), extra.begin(), extra.end());
   args.insert(args.begin(), "-s");
   args.insert(args.end(), {"b", "f", "o"});
-  return runProgram(programPath("fusepic"), args, RunOptions{dir.path(), env, "", true});
+  return runIn(dir, "fusepic", args, env);
 }
 
 // The output's pixels, after checking that it is complete.
@@ -174,7 +172,7 @@ Inputs makeInputs(const TempDir& dir, int w, int h) {
   Inputs in{pattern(w, h, 10, 20, 3, 9, false), pattern(w / 2, h / 2, 10 + w / 3, 20 + h / 4, 4, 5, true), {}};
   writePic(dir.file("b"), in.bg);
   writePic(dir.file("f"), in.fg);
-  RunResult r = runProgram(programPath("fusepic"), {"b", "f", "plain"}, RunOptions{dir.path(), {}, "", true});
+  RunResult r = runIn(dir, "fusepic", {"b", "f", "plain"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   in.plain = outputPixels(dir.file("plain"), in.bg);
   return in;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ImageFixture.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
@@ -16,21 +15,7 @@ const char* const USAGE =
 
 using Pixels = std::vector<FixPixel>;
 
-class Pic2mip : public ::testing::Test {
- protected:
-  RunResult run(const std::vector<std::string>& args,
-                std::vector<std::pair<std::string, std::string>> env = {}) {
-    RunOptions o;
-    o.cwd = dir.path();
-    o.env = std::move(env);
-    return runProgram(programPath("pic2mip"), args, o);
-  }
-  void writeImage(const std::string& name, const NativeDesc& desc) {
-    writeNativeImage(dir.file(name), desc);
-  }
-  NativeFile readImage(const std::string& name) { return readNativeImage(readFile(dir.file(name))); }
-  TempDir dir;
-};
+class Pic2mip : public ToolTest {};
 
 Pixels pattern(int w, int h, int seed = 0) {
   Pixels px;
@@ -92,7 +77,7 @@ Pyramid pyramid(Pixels level, int w, int h, int n) {
 TEST_F(Pic2mip, HundredBySixty) {
   Pixels px = pattern(100, 60);
   writeImage("in", image(100, 60, px));
-  RunResult r = run({"in", "out"}, {{"STAMP", "stdout"}});
+  RunResult r = run("pic2mip", {"in", "out"}, {{"STAMP", "stdout"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(testing::internal::RE::FullMatch(
@@ -154,7 +139,7 @@ TEST_F(Pic2mip, LevelsAndWindows) {
     std::vector<std::string> args = c.opts;
     args.push_back("in");
     args.push_back("out");
-    RunResult r = run(args);
+    RunResult r = run("pic2mip", args);
     ASSERT_EQ(r.exitCode, 0) << tag << ": " << r.err;
     EXPECT_EQ(r.err, c.err) << tag;
     NativeFile f = readImage("out");
@@ -178,7 +163,7 @@ TEST_F(Pic2mip, HalvingRoundsDown) {
   px[4] = {2, 255, 0, 3};
   px[5] = {2, 254, 1, 3};
   writeImage("in", image(4, 4, px));
-  ASSERT_EQ(run({"-l", "2", "in", "out"}).exitCode, 0);
+  ASSERT_EQ(run("pic2mip", {"-l", "2", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   ASSERT_EQ(f.pixels.size(), 20u);
   EXPECT_EQ(f.pixels[16], (FixPixel{1, 254, 0, 3}));
@@ -191,7 +176,7 @@ TEST_F(Pic2mip, Bias) {
     int32_t stored;
   } cases[] = {{"0.5", 32768}, {"-1", -65536}, {"1.99999", 131071}, {"abc", 0}, {"1e10", 2147483647}};
   for (const Case& c : cases) {
-    RunResult r = run({"-b", c.value, "in", "out"});
+    RunResult r = run("pic2mip", {"-b", c.value, "in", "out"});
     ASSERT_EQ(r.exitCode, 0) << c.value << r.err;
     EXPECT_EQ(readImage("out").mipBias, c.stored) << c.value;
   }
@@ -220,7 +205,7 @@ TEST_F(Pic2mip, MipMapInputIsCopiedLevelByLevel) {
                l3 = pattern(2, 2, 102);
 
   // Every level copied, the bias inherited.
-  ASSERT_EQ(run({"mip", "out"}).exitCode, 0);
+  ASSERT_EQ(run("pic2mip", {"mip", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.nLevels, 4);
@@ -230,7 +215,7 @@ TEST_F(Pic2mip, MipMapInputIsCopiedLevelByLevel) {
   EXPECT_EQ(f.pixels, all);
 
   // A window: each copied level takes the window shifted down to it. The bias given wins.
-  ASSERT_EQ(run({"-o", "4", "2", "-r", "8", "12", "-b", "2", "mip", "out"}).exitCode, 0);
+  ASSERT_EQ(run("pic2mip", {"-o", "4", "2", "-r", "8", "12", "-b", "2", "mip", "out"}).exitCode, 0);
   f = readImage("out");
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.mipBias, 131072);
@@ -246,7 +231,7 @@ TEST_F(Pic2mip, MipMapInputIsCopiedLevelByLevel) {
   EXPECT_EQ(got, expect);
 
   // Fewer levels asked for than the input has: only those are copied.
-  ASSERT_EQ(run({"-l", "2", "mip", "out"}).exitCode, 0);
+  ASSERT_EQ(run("pic2mip", {"-l", "2", "mip", "out"}).exitCode, 0);
   f = readImage("out");
   EXPECT_EQ(f.nLevels, 2);
   Pixels two = l0;
@@ -271,7 +256,7 @@ TEST_F(Pic2mip, MipMapInputCopiedOnlyWhileLevelsHalve) {
       s.pixels.insert(s.pixels.begin() + 256, FixPixel{9, 9, 9, 9});
     }
     writeImage("mip", s);
-    RunResult r = run({"mip", "out"});
+    RunResult r = run("pic2mip", {"mip", "out"});
     ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
     NativeFile f = readImage("out");
     ASSERT_EQ(f.error, "") << c.what;
@@ -300,7 +285,7 @@ TEST_F(Pic2mip, UsageAndBanner) {
       {{"-L", "2", "in", "out"}, std::string("pic2mip: '-L' unknown option\n") + USAGE},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("pic2mip", c.args);
     EXPECT_EQ(r.exitCode, 90) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_FALSE(fileExists(dir.file("out"))) << c.args[0];
@@ -337,7 +322,7 @@ TEST_F(Pic2mip, FailuresAndTheirCodes) {
        "TAVfstrm2rgba8: Error in file read\npic2mip: Error at scanline (4 -1)\n"},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("pic2mip", c.args);
     EXPECT_EQ(r.exitCode, c.code) << c.args[0] << " " << c.args[1];
     EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
   }

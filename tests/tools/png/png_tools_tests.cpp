@@ -6,27 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ImageFixture.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 #include "tests/tools/png/PngTestFiles.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-class PngTools : public ::testing::Test {
- protected:
-  RunResult run(const std::string& prog, const std::vector<std::string>& args, Env env = {},
-                const std::string& input = "") {
-    RunOptions o;
-    o.cwd = dir.path();
-    o.env = std::move(env);
-    o.stdinData = input;
-    return runProgram(programPath(prog), args, o);
-  }
-  std::string file(const std::string& name) const { return dir.file(name); }
-  TempDir dir;
-};
+class PngTools : public ToolTest {};
 
 std::vector<Rgba> toRgba(const std::vector<FixPixel>& px) {
   std::vector<Rgba> out;
@@ -132,7 +117,7 @@ TEST_F(PngTools, GreyBytesKeepGreyExactAndWeighColour) {
     writePng(file("in.png"), d);
     RunResult r = run("png2pic", {"-f", "GREY", "in.png", "out.pic"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    NativeFile nf = readNativeImage(readFile(file("out.pic")));
+    NativeFile nf = readImage("out.pic");
     ASSERT_EQ(nf.error, "");
     EXPECT_EQ(nf.format, fixfmt::ONEDBYTE);
     EXPECT_EQ(readFile(file("out.pic")).size(), 1024u + static_cast<size_t>(d.width * d.height));
@@ -169,7 +154,7 @@ TEST_F(PngTools, OffsetsAndTitles) {
     args.insert(args.end(), {"in.png", "out.pic"});
     RunResult r = run("png2pic", args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    NativeFile nf = readNativeImage(readFile(file("out.pic")));
+    NativeFile nf = readImage("out.pic");
     EXPECT_EQ(nf.xoffset, c.xoff);
     EXPECT_EQ(nf.yoffset, c.yoff);
     EXPECT_EQ(nf.label, c.label);
@@ -186,7 +171,7 @@ TEST_F(PngTools, PremultiplyAndUndo) {
   writePng(file("in.png"), d);
   RunResult r = run("png2pic", {"-p", "in.png", "fore.pic"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readNativeImage(readFile(file("fore.pic"))).pixels,
+  EXPECT_EQ(readImage("fore.pic").pixels,
             (std::vector<FixPixel>{px(0x64321980), px(0x00000000), px(0x010203FF), px(0x01010101)}));
   r = run("pic2png", {"-u", "fore.pic", "back.png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -213,7 +198,7 @@ NativeDesc mipMap() {
 }
 
 TEST_F(PngTools, MipLevelsOneOrAllSideBySide) {
-  writeNativeImage(file("tex.mip"), mipMap());
+  writeImage("tex.mip", mipMap());
   RunResult r = run("pic2png", {"-l", "1", "tex.mip", "l1.png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   DecodedPng l1 = readRgbaPng(readFile(file("l1.png")));
@@ -241,9 +226,9 @@ TEST_F(PngTools, BadLevelsAndDamagedMipTables) {
   many.mipNLevels = 40;
   NativeDesc empty = mipMap();
   empty.mipLevels[1].xRes = 0;
-  writeNativeImage(file("tex.mip"), mipMap());
-  writeNativeImage(file("many.mip"), many);
-  writeNativeImage(file("empty.mip"), empty);
+  writeImage("tex.mip", mipMap());
+  writeImage("many.mip", many);
+  writeImage("empty.mip", empty);
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -270,12 +255,12 @@ TEST_F(PngTools, ColourMapsAndIndexRuns) {
   runs.height = 2;
   runs.cmap = map;
   runs.mapRuns = {{{2, 1}, {3, 0}}, {{5, 2}}};
-  writeNativeImage(file("runs.pic"), runs);
+  writeImage("runs.pic", runs);
   NativeDesc ext = runs;
   ext.format = fixfmt::RUN2;
   ext.cmap.clear();
   ext.cmapname = "map.cmap";
-  writeNativeImage(file("ext.pic"), ext);
+  writeImage("ext.pic", ext);
 
   struct Case {
     std::vector<std::string> args;
@@ -400,7 +385,7 @@ TEST_F(PngTools, DamagedImagesFailWithoutOutput) {
 
 TEST_F(PngTools, OutputsThatCannotBeCreated) {
   writePng(file("in.png"), patternPng("g", PNG_COLOR_TYPE_GRAY, 8, 2, 2));
-  writeNativeImage(file("in.pic"), mipMap());
+  writeImage("in.pic", mipMap());
   RunResult r = run("png2pic", {"in.png", "no/out.pic"});
   EXPECT_EQ(r.exitCode, 11);
   EXPECT_EQ(r.err, "creatTAVImage: Error opening 'no/out.pic'\n");
@@ -422,7 +407,7 @@ TEST_F(PngTools, StandardInputAndOutput) {
   PngDesc d = patternPng("rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 6, 5);
   RunResult r = run("png2pic", {"-", "out.pic"}, {}, pngBytes(d));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(toRgba(readNativeImage(readFile(file("out.pic"))).pixels), expectedRgba(d));
+  EXPECT_EQ(toRgba(readImage("out.pic").pixels), expectedRgba(d));
   r = run("pic2png", {"out.pic", "-"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(run("pic2png", {"out.pic", "file.png"}).exitCode, 0);
@@ -471,7 +456,7 @@ TEST_F(PngTools, ArgumentFilesAndStampsWithAllMemoryReturned) {
   writeFile(file("args"), "-f rgba8 # the format\n-T \"two words\"\n");
   RunResult r = run("png2pic", {"-@", "args", "in.png", "out.pic"}, {{"STAMP", "yes"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(readNativeImage(readFile(file("out.pic"))).label, "two words");
+  EXPECT_EQ(readImage("out.pic").label, "two words");
   const std::string stampRe = "   0\\.[0-9][0-9] secs: +0 curr, +0 high,  %s begin\n"
                               "   0\\.[0-9][0-9] secs: +0 curr, +[0-9]+ high,  %s end\n";
   auto stamps = [&](const char* prog) {
@@ -494,7 +479,7 @@ TEST_F(PngTools, PicinfoDumpsRecordHeaderAndMipTable) {
   s.date = "Sep  2 14:05:09 1992";
   s.xoffset = 3;
   s.yoffset = -2;
-  writeNativeImage(file("tex.mip"), s);
+  writeImage("tex.mip", s);
   RunResult r = run("picinfo", {"tex.mip"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -6,28 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ImageFixture.h"
-#include "tests/support/Subprocess.h"
+#include "tests/support/ToolTest.h"
 
 namespace {
 
 const char* const USAGE = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n";
 
-class Scalepic : public ::testing::Test {
- protected:
-  RunResult run(const std::vector<std::string>& args,
-                std::vector<std::pair<std::string, std::string>> env = {}) {
-    RunOptions o;
-    o.cwd = dir.path();
-    o.env = std::move(env);
-    return runProgram(programPath("scalepic"), args, o);
-  }
-  void writeImage(const std::string& name, const NativeDesc& desc) {
-    writeNativeImage(dir.file(name), desc);
-  }
-  NativeFile readImage(const std::string& name) { return readNativeImage(readFile(dir.file(name))); }
-  TempDir dir;
-};
+class Scalepic : public ToolTest {};
 
 // Pixels whose neighbours differ in every byte, so each resampled byte tells its own weights.
 std::vector<FixPixel> pattern(int w, int h) {
@@ -87,7 +72,7 @@ std::vector<FixPixel> bilinear(const std::vector<FixPixel>& in, int inX, int inY
 TEST_F(Scalepic, CopiesAnyFileWithoutResolution) {
   std::string bytes("not an image\0\xff\x01", 15);
   writeFile(dir.file("in"), bytes);
-  RunResult r = run({"in", "out"}, {{"STAMP", "stdout"}});
+  RunResult r = run("scalepic", {"in", "out"}, {{"STAMP", "stdout"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(readFile(dir.file("out")), bytes);
@@ -97,10 +82,10 @@ TEST_F(Scalepic, CopiesAnyFileWithoutResolution) {
       " +[0-9.]+ secs: +0 curr, +[0-9]+ high,  scalepic end\n"))
       << r.out;
 
-  r = run({"missing", "out2"});
+  r = run("scalepic", {"missing", "out2"});
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(r.err, "copyFile: Cannot open 'missing'\n");
-  r = run({"in", "no/such/dir/out"});
+  r = run("scalepic", {"in", "no/such/dir/out"});
   EXPECT_EQ(r.exitCode, 11);
   EXPECT_EQ(r.err, "copyFile: Cannot create 'no/such/dir/out'\n");
 }
@@ -108,7 +93,7 @@ TEST_F(Scalepic, CopiesAnyFileWithoutResolution) {
 TEST_F(Scalepic, TwoByTwoToThreeByThree) {
   // First scanline P00 P01, second P10 P11.
   writeImage("in", image(2, 2, {{10, 20, 30, 40}, {50, 60, 70, 80}, {101, 1, 255, 2}, {0, 200, 1, 255}}));
-  RunResult r = run({"-r", "3", "3", "in", "out"});
+  RunResult r = run("scalepic", {"-r", "3", "3", "in", "out"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   NativeFile f = readImage("out");
@@ -127,7 +112,7 @@ TEST_F(Scalepic, OutputHeader) {
   in.yoffset = 7;
   in.label = "input title";
   writeImage("in", in);
-  ASSERT_EQ(run({"-r", "6", "2", "in", "out"}).exitCode, 0);
+  ASSERT_EQ(run("scalepic", {"-r", "6", "2", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   EXPECT_EQ(f.format, fixfmt::RUN6);
   EXPECT_EQ(f.width, 6);
@@ -139,7 +124,7 @@ TEST_F(Scalepic, OutputHeader) {
   EXPECT_EQ(f.version, 2);
   EXPECT_EQ(f.date.size(), 20u);
 
-  ASSERT_EQ(run({"-T", "a title of mine", "-r", "6", "2", "in", "out"}).exitCode, 0);
+  ASSERT_EQ(run("scalepic", {"-T", "a title of mine", "-r", "6", "2", "in", "out"}).exitCode, 0);
   EXPECT_EQ(readImage("out").label, "a title of mine");
 }
 
@@ -148,7 +133,7 @@ TEST_F(Scalepic, SameResolutionKeepsThePixelsAsRuns) {
   std::vector<FixPixel> px = pattern(5, 4);
   for (int i : {1, 2, 3, 11, 12}) px[size_t(i)] = px[0];
   writeImage("in", image(5, 4, px));
-  ASSERT_EQ(run({"-r", "5", "4", "in", "out"}).exitCode, 0);
+  ASSERT_EQ(run("scalepic", {"-r", "5", "4", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.pixels, px);
@@ -180,7 +165,7 @@ TEST_F(Scalepic, ResamplesAsTheArithmeticSays) {
     writeImage("in", image(c.inX, c.inY, px, c.format));
     std::string tag = std::to_string(c.inX) + "x" + std::to_string(c.inY) + " to " +
                       std::to_string(c.outX) + "x" + std::to_string(c.outY);
-    RunResult r = run({"-r", std::to_string(c.outX), std::to_string(c.outY), "in", "out"});
+    RunResult r = run("scalepic", {"-r", std::to_string(c.outX), std::to_string(c.outY), "in", "out"});
     ASSERT_EQ(r.exitCode, 0) << tag << ": " << r.err;
     NativeFile f = readImage("out");
     ASSERT_EQ(f.error, "") << tag;
@@ -192,7 +177,7 @@ TEST_F(Scalepic, ResamplesAsTheArithmeticSays) {
 
 TEST_F(Scalepic, SingleSideTakesTheFirstPixelAndRow) {
   writeImage("in", image(3, 3, pattern(3, 3)));
-  ASSERT_EQ(run({"-r", "1", "1", "in", "out"}).exitCode, 0);
+  ASSERT_EQ(run("scalepic", {"-r", "1", "1", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   EXPECT_EQ(f.pixels, std::vector<FixPixel>{pattern(3, 3)[0]});
 }
@@ -216,7 +201,7 @@ TEST_F(Scalepic, UsageAndBanner) {
        std::string("scalepic: resolution out of range (40000 4)\n") + USAGE},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("scalepic", c.args);
     EXPECT_EQ(r.exitCode, 90) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_FALSE(fileExists(dir.file("out"))) << c.args[0];
@@ -255,7 +240,7 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
        "getLBytes: 65504 byte buffer exceeds 65500 byte maximum!\n"},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run("scalepic", c.args);
     EXPECT_EQ(r.exitCode, c.code) << c.args[3];
     EXPECT_EQ(r.err, c.err) << c.args[3];
   }
@@ -264,7 +249,7 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
 TEST_F(Scalepic, ArgumentFiles) {
   writeImage("in", image(4, 4, pattern(4, 4)));
   writeFile(dir.file("args"), "-r 2 2 # half size\n-T \"from a file\"\n");
-  RunResult r = run({"-@", "args", "in", "out"}, {{"STAMP", "stdout"}});
+  RunResult r = run("scalepic", {"-@", "args", "in", "out"}, {{"STAMP", "stdout"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // Everything the run took is given back by its end.
   EXPECT_TRUE(testing::internal::RE::FullMatch(
