@@ -1,4 +1,5 @@
 // Private to the native codecs: the checks every scanline call makes before it moves pixels.
+// Where a routine's messages come from here, who names the routine in them.
 #pragma once
 
 #include "image/FileStream.h"
@@ -14,10 +15,27 @@ inline FileStream* codecStream(Image* img, int fmt) {
   return s && s->itemSize == TAVitemSize(fmt) ? s : nullptr;
 }
 
+// The stream the pixel readers (as rgba8 pixels, as runs) take the items of format fmt from:
+// the rgba8 formats, the 6-byte and 2-byte runs and the byte format. Null after "<who>:
+// Unsupported image format" for any other format or a stream of another item size.
+FileStream* readerStream(Image* img, int fmt, const char* who);
+
 // Colour-map entry e of the image, or null when the image holds fewer entries.
 inline const rgba8* cmapEntry(const TAVImage* tav, int e) {
   return tav->cmap && e < tav->cmapCount && e < TAV_CMAP_ENTRIES ? &tav->cmap[e] : nullptr;
 }
+
+// A colour-map image is read an entry a scanline, every pixel of it that colour: the entry of
+// the next scanline, counted as read, or null after the message when the map holds no more.
+const rgba8* nextCmapRow(TAVImage* tav, const char* who);
+
+// The colour-map entry of a 2-byte run, or null after the message when the map is shorter.
+const rgba8* runEntry(const TAVImage* tav, int entry, const char* who);
+
+// A run must fit in what is left of the scanline: runs never cross a scanline's end, so an
+// empty or longer one comes from a damaged file or a caller asking for too few pixels. False
+// after the message.
+bool runFits(int run, int left, const char* who);
 
 // The 2-byte run word of an item, in the file's byte order.
 inline unsigned runWord(const uint8_t* item, int swapped) {

@@ -3,26 +3,8 @@
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
-namespace {
-
-int unsupported(int fmt) {
-  Error("TAVfstrm2rgba8: Unsupported image format '%s'\n", TAVputAsc(fmt));
-  return -1;
-}
-
-// A run must fit in what is left of the scanline: runs never cross a scanline's end, so a
-// longer one comes from a damaged file or a caller asking for too few pixels.
-int badRun(int run, int left) {
-  if (run == 0)
-    Error("TAVfstrm2rgba8: Error run of length 0\n");
-  else
-    Error("TAVfstrm2rgba8: Error run of %d pixels past the scanline end (%d left)\n", run, left);
-  return -1;
-}
-
-}  // namespace
-
 int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
+  const char* const who = "TAVfstrm2rgba8";
   TAVImage* tav = tavImage(img);
   if (count <= 0 || count > CODEC_MAX_COUNT) {
     Error("TAVfstrm2rgba8: Error bad pixel count (%d)\n", count);
@@ -30,30 +12,13 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
   }
   int fmt = tav->header->format;
   if (fmt == TAVIMG_COLORMAP) {
-    const rgba8* e = cmapEntry(tav, tav->cmapIndex);
-    if (!e) {
-      Error("TAVfstrm2rgba8: Error colormap row %d beyond %d entries\n", tav->cmapIndex,
-            tav->cmapCount);
-      return -1;
-    }
+    const rgba8* e = nextCmapRow(tav, who);
+    if (!e) return -1;
     for (int i = 0; i < count; ++i) pixels[i] = *e;
-    ++tav->cmapIndex;
     return 1;
   }
-  switch (fmt) {
-    case TAVIMG_RGBA8PIX:
-    case TAVIMG_TXRMAP:
-    case TAVIMG_MIPMAP:
-    case TAVIMG_ONEDRGBA8:
-    case TAVIMG_MIPMAP_R_TXTR_ONLY:
-    case TAVIMG_6LHRUN:
-    case TAVIMG_2RUN:
-    case TAVIMG_2RUNMAP:
-    case TAVIMG_ONEDBYTE: break;
-    default: return unsupported(fmt);
-  }
-  FileStream* s = codecStream(img, fmt);
-  if (!s) return unsupported(fmt);
+  FileStream* s = readerStream(img, fmt, who);
+  if (!s) return -1;
 
   switch (fmt) {
     case TAVIMG_6LHRUN: {
@@ -63,7 +28,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
         uint8_t* item = getItem(s);
         if (!item) break;
         int run = item[4] | (item[5] << 8);
-        if (run == 0 || run > left) return badRun(run, left);
+        if (!runFits(run, left, who)) return -1;
         uint32_t col = loadPix(item);
         for (int i = 0; i < run; ++i) storePix(out + i, col);
         out += run;
@@ -81,14 +46,9 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
         if (!item) break;
         unsigned word = runWord(item, img->swapped);
         int run = static_cast<int>(word >> 9);
-        int entry = static_cast<int>(word & 0x1FF);
-        if (run == 0 || run > left) return badRun(run, left);
-        const rgba8* e = cmapEntry(tav, entry);
-        if (!e) {
-          Error("TAVfstrm2rgba8: Error colormap entry %d beyond %d entries\n", entry,
-                tav->cmapCount);
-          return -1;
-        }
+        if (!runFits(run, left, who)) return -1;
+        const rgba8* e = runEntry(tav, static_cast<int>(word & 0x1FF), who);
+        if (!e) return -1;
         uint32_t col = loadPix(e);
         for (int i = 0; i < run; ++i) storePix(out + i, col);
         out += run;

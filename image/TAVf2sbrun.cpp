@@ -5,21 +5,6 @@
 
 namespace {
 
-int unsupported(int fmt) {
-  Error("TAVfstrm2sbrun: Unsupported image format '%s'\n", TAVputAsc(fmt));
-  return -1;
-}
-
-// Runs never cross a scanline's end; a longer or empty one comes from a damaged file. Both
-// are refused, so the records never outnumber the pixels asked for.
-int badRun(int run, int left) {
-  if (run == 0)
-    Error("TAVfstrm2sbrun: Error run of length 0\n");
-  else
-    Error("TAVfstrm2sbrun: Error run of %d pixels past the scanline end (%d left)\n", run, left);
-  return -1;
-}
-
 inline void setRun(sbrun* r, uint32_t col, int count) {
   memcpy(r, &col, 4);
   r->count = static_cast<uint16_t>(count);
@@ -27,7 +12,10 @@ inline void setRun(sbrun* r, uint32_t col, int count) {
 
 }  // namespace
 
+// Runs that are empty or cross the scanline's end are refused, so the records never
+// outnumber the pixels asked for.
 int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
+  const char* const who = "TAVfstrm2sbrun";
   TAVImage* tav = tavImage(img);
   if (count <= 0 || count > CODEC_MAX_COUNT) {
     Error("TAVfstrm2sbrun: Error bad pixel count (%d)\n", count);
@@ -36,30 +24,13 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
   int fmt = tav->header->format;
   int n = 0;
   if (fmt == TAVIMG_COLORMAP) {
-    const rgba8* e = cmapEntry(tav, tav->cmapIndex);
-    if (!e) {
-      Error("TAVfstrm2sbrun: Error colormap row %d beyond %d entries\n", tav->cmapIndex,
-            tav->cmapCount);
-      return -1;
-    }
+    const rgba8* e = nextCmapRow(tav, who);
+    if (!e) return -1;
     setRun(runs, loadPix(e), count);
-    ++tav->cmapIndex;
     return 1;
   }
-  switch (fmt) {
-    case TAVIMG_RGBA8PIX:
-    case TAVIMG_TXRMAP:
-    case TAVIMG_MIPMAP:
-    case TAVIMG_ONEDRGBA8:
-    case TAVIMG_MIPMAP_R_TXTR_ONLY:
-    case TAVIMG_6LHRUN:
-    case TAVIMG_2RUN:
-    case TAVIMG_2RUNMAP:
-    case TAVIMG_ONEDBYTE: break;
-    default: return unsupported(fmt);
-  }
-  FileStream* s = codecStream(img, fmt);
-  if (!s) return unsupported(fmt);
+  FileStream* s = readerStream(img, fmt, who);
+  if (!s) return -1;
 
   switch (fmt) {
     case TAVIMG_6LHRUN: {
@@ -68,7 +39,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
         uint8_t* item = getItem(s);
         if (!item) goto readError;
         int run = item[4] | (item[5] << 8);
-        if (run == 0 || run > left) return badRun(run, left);
+        if (!runFits(run, left, who)) return -1;
         setRun(runs + n++, loadPix(item), run);
         left -= run;
       }
@@ -82,14 +53,9 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
         if (!item) goto readError;
         unsigned word = runWord(item, img->swapped);
         int run = static_cast<int>(word >> 9);
-        int entry = static_cast<int>(word & 0x1FF);
-        if (run == 0 || run > left) return badRun(run, left);
-        const rgba8* e = cmapEntry(tav, entry);
-        if (!e) {
-          Error("TAVfstrm2sbrun: Error colormap entry %d beyond %d entries\n", entry,
-                tav->cmapCount);
-          return -1;
-        }
+        if (!runFits(run, left, who)) return -1;
+        const rgba8* e = runEntry(tav, static_cast<int>(word & 0x1FF), who);
+        if (!e) return -1;
         setRun(runs + n++, loadPix(e), run);
         left -= run;
       }

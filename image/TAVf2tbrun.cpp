@@ -24,15 +24,7 @@ int TAVfstrm2tbrun(Image* img, int count, tbrun* runs) {
     }
     unsigned word = runWord(item, img->swapped);
     int run = static_cast<int>(word >> 9);
-    if (run == 0) {
-      Error("TAVfstrm2tbrun: Error run of length 0\n");
-      return -1;
-    }
-    if (run > left) {
-      Error("TAVfstrm2tbrun: Error run of %d pixels past the scanline end (%d left)\n", run,
-            left);
-      return -1;
-    }
+    if (!runFits(run, left, "TAVfstrm2tbrun")) return -1;
     runs[n++] = tbrun{static_cast<uint8_t>(run), static_cast<uint16_t>(word & 0x1FF)};
     left -= run;
   }

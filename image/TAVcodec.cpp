@@ -1,0 +1,47 @@
+// The checks the native scanline readers share.
+#include "image/TAVcodec.h"
+
+#include "runtime/Error.h"
+
+FileStream* readerStream(Image* img, int fmt, const char* who) {
+  FileStream* s = nullptr;
+  switch (fmt) {
+    case TAVIMG_RGBA8PIX:
+    case TAVIMG_TXRMAP:
+    case TAVIMG_MIPMAP:
+    case TAVIMG_ONEDRGBA8:
+    case TAVIMG_MIPMAP_R_TXTR_ONLY:
+    case TAVIMG_6LHRUN:
+    case TAVIMG_2RUN:
+    case TAVIMG_2RUNMAP:
+    case TAVIMG_ONEDBYTE: s = codecStream(img, fmt); break;
+    default: break;
+  }
+  if (!s) Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
+  return s;
+}
+
+const rgba8* nextCmapRow(TAVImage* tav, const char* who) {
+  const rgba8* e = cmapEntry(tav, tav->cmapIndex);
+  if (!e) {
+    Error("%s: Error colormap row %d beyond %d entries\n", who, tav->cmapIndex, tav->cmapCount);
+    return nullptr;
+  }
+  ++tav->cmapIndex;
+  return e;
+}
+
+const rgba8* runEntry(const TAVImage* tav, int entry, const char* who) {
+  const rgba8* e = cmapEntry(tav, entry);
+  if (!e) Error("%s: Error colormap entry %d beyond %d entries\n", who, entry, tav->cmapCount);
+  return e;
+}
+
+bool runFits(int run, int left, const char* who) {
+  if (run > 0 && run <= left) return true;
+  if (run == 0)
+    Error("%s: Error run of length 0\n", who);
+  else
+    Error("%s: Error run of %d pixels past the scanline end (%d left)\n", who, run, left);
+  return false;
+}
