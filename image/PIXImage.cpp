@@ -56,8 +56,7 @@ int PIXopenImage(Image* img, const char* name, int flags) {
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);
-  img->stream = newFileStream(imageStreamItems(4), 4);
-  openFileStream(img->stream, fd, 0);
+  attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_READ;
   return 0;
@@ -76,8 +75,7 @@ int creatPIXImage(Image* img, const char* name, int flags, int format) {
   }
   img->fd = static_cast<int16_t>(fd);
   img->format = static_cast<int16_t>(format);
-  img->stream = newFileStream(imageStreamItems(4), 4);
-  openFileStream(img->stream, fd, 0);
+  attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_WRITE;
   return 0;

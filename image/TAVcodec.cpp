@@ -1,7 +1,18 @@
-// The checks the native scanline readers share.
+// The native kind's stream set-up and the checks its scanline readers share.
 #include "image/TAVcodec.h"
 
+#include "image/imageIO.h"
 #include "runtime/Error.h"
+
+int openTAVStream(Image* img, int fmt, const char* who) {
+  int itemSize = TAVitemSize(fmt);
+  if (itemSize == 0) {
+    Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
+    return 1;
+  }
+  attachStream(img, itemSize);
+  return 0;
+}
 
 FileStream* readerStream(Image* img, int fmt, const char* who) {
   FileStream* s = nullptr;

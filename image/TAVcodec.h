@@ -1,5 +1,5 @@
-// Private to the native codecs: the checks every scanline call makes before it moves pixels.
-// Where a routine's messages come from here, who names the routine in them.
+// Private to the native kind: its stream, and the checks every scanline call makes before it
+// moves pixels. Where a routine's messages come from here, who names the routine in them.
 #pragma once
 
 #include "image/FileStream.h"
@@ -7,6 +7,10 @@
 
 // The largest count a scanline call takes: the 16-bit pixel counts of the image record.
 constexpr int CODEC_MAX_COUNT = 32767;
+
+// Gives an image opened or created in format fmt its stream over the descriptor; 1 after
+// "<who>: Unsupported image format" when the format has no items to stream.
+int openTAVStream(Image* img, int fmt, const char* who);
 
 // The image's stream when it carries items of the header format's size, else null: a stream
 // of another item size (a format changed after opening) would be read past its items.

@@ -1,6 +1,7 @@
 // Creating a native image for writing.
 #include "image/TAVImage.h"
 
+#include "image/TAVcodec.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
 
@@ -20,15 +21,7 @@ int creatTAVImage(Image* img, const char* name, int flags, int format) {
   int code = IMGformat2TAV(format);
   // A format without a native form gets a header but no stream: every scanline write then
   // reports the format as unsupported.
-  if (code != TAVIMG_UNDEFINED) {
-    int itemSize = TAVitemSize(code);
-    if (itemSize == 0) {
-      Error("creatTAVImage: Unsupported image format '%s'\n", TAVputAsc(code));
-      return 1;
-    }
-    img->stream = newFileStream(imageStreamItems(itemSize), static_cast<int16_t>(itemSize));
-    openFileStream(img->stream, img->fd, 0);
-  }
+  if (code != TAVIMG_UNDEFINED && openTAVStream(img, code, "creatTAVImage")) return 1;
   img->mode = IMAGE_MODE_WRITE;
   imgCopyText(img->fileName, name, sizeof img->fileName);
   return 0;

@@ -1,6 +1,7 @@
 // Opening a native image for reading, by name or through a path setting.
 #include "image/TAVImage.h"
 
+#include "image/TAVcodec.h"
 #include "runtime/Error.h"
 #include "runtime/open.h"
 #include "runtime/ourOpen.h"
@@ -23,13 +24,7 @@ int readTables(Image* img, const char* who, const char* name) {
   } else if (fmt == TAVIMG_2RUNMAP || fmt == TAVIMG_2RUN || fmt == TAVIMG_COLORMAP) {
     if (TAVgetCMap(img)) return 1;
   }
-  int itemSize = TAVitemSize(fmt);
-  if (itemSize == 0) {
-    Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
-    return 1;
-  }
-  img->stream = newFileStream(imageStreamItems(itemSize), static_cast<int16_t>(itemSize));
-  openFileStream(img->stream, img->fd, 0);
+  if (openTAVStream(img, fmt, who)) return 1;
   img->mode = IMAGE_MODE_READ;
   imgCopyText(img->fileName, name, sizeof img->fileName);
   return 0;

@@ -1,9 +1,12 @@
-// Private helpers of the image library: little-endian fields and whole-block file I/O.
+// Private helpers of the image library: little-endian fields, whole-block file I/O, and what
+// the kinds share in streaming scanlines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "image/Image.h"
 
 inline uint16_t getLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t getLE32(const uint8_t* p) {
@@ -35,3 +38,6 @@ long readFull(int fd, void* buf, size_t n);
 long writeFull(int fd, const void* buf, size_t n);
 // Positions fd at an absolute offset; 0, or -1 when the seek fails.
 int seekTo(int fd, int64_t offset);
+
+// Gives an image whose descriptor is open a stream of items of itemSize bytes over it.
+void attachStream(Image* img, int itemSize);
