@@ -47,7 +47,10 @@ bool wellFormed(const char* seg, size_t len) {
     ++i;
     while (i < len && seg[i] >= '0' && seg[i] <= '9') ++i;
   }
-  while (i < len && seg[i] == 'l') ++i;
+  bool isLong = false;
+  while (i < len && seg[i] == 'l') { ++i; isLong = true; }
+  // "%ls" and "%lc" would make the C library read wide characters.
+  if (isLong && i < len && (seg[i] == 's' || seg[i] == 'c')) return false;
   return i == len - 1;
 }
 

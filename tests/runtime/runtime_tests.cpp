@@ -58,6 +58,9 @@ TEST_F(Runtime, FprintvConversions) {
   // Letters that are not conversions for this printer: the text stands as written.
   EXPECT_EQ(vformat("%X and %p and %n"), "%X and %p and %n");
   EXPECT_EQ(vformat("%-8s|", "ab"), "ab      |");
+  // A segment the C library would read otherwise stands as written; its argument is used up.
+  EXPECT_EQ(vformat("%i f then %d", 1.0, 7), "%i f then 7");
+  EXPECT_EQ(vformat("%ls|%d", "wide", 3), "%ls|3");
 }
 
 TEST_F(Runtime, ParseFmtSegments) {
