@@ -42,14 +42,12 @@ const rgba8* nextCmapRow(TAVImage* tav, const char* who) {
   return e;
 }
 
-const rgba8* runEntry(const TAVImage* tav, int entry, const char* who) {
-  const rgba8* e = cmapEntry(tav, entry);
-  if (!e) Error("%s: Error colormap entry %d beyond %d entries\n", who, entry, tav->cmapCount);
-  return e;
+const rgba8* entryBeyondMap(const TAVImage* tav, int entry, const char* who) {
+  Error("%s: Error colormap entry %d beyond %d entries\n", who, entry, tav->cmapCount);
+  return nullptr;
 }
 
-bool runFits(int run, int left, const char* who) {
-  if (run > 0 && run <= left) return true;
+bool badRun(int run, int left, const char* who) {
   if (run == 0)
     Error("%s: Error run of length 0\n", who);
   else

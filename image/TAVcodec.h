@@ -33,13 +33,22 @@ inline const rgba8* cmapEntry(const TAVImage* tav, int e) {
 // the next scanline, counted as read, or null after the message when the map holds no more.
 const rgba8* nextCmapRow(TAVImage* tav, const char* who);
 
+// The messages of the two checks below: null and false.
+const rgba8* entryBeyondMap(const TAVImage* tav, int entry, const char* who);
+bool badRun(int run, int left, const char* who);
+
 // The colour-map entry of a 2-byte run, or null after the message when the map is shorter.
-const rgba8* runEntry(const TAVImage* tav, int entry, const char* who);
+inline const rgba8* runEntry(const TAVImage* tav, int entry, const char* who) {
+  const rgba8* e = cmapEntry(tav, entry);
+  return e ? e : entryBeyondMap(tav, entry, who);
+}
 
 // A run must fit in what is left of the scanline: runs never cross a scanline's end, so an
 // empty or longer one comes from a damaged file or a caller asking for too few pixels. False
 // after the message.
-bool runFits(int run, int left, const char* who);
+inline bool runFits(int run, int left, const char* who) {
+  return (run > 0 && run <= left) || badRun(run, left, who);
+}
 
 // The 2-byte run word of an item, in the file's byte order.
 inline unsigned runWord(const uint8_t* item, int swapped) {
