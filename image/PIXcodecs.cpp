@@ -22,15 +22,9 @@ int PIXfstrm2rgba8(Image* img, int count, rgba8* pixels) {
     return -1;
   }
   FileStream* s = pixStream(img);
-  for (int i = 0; i < count;) {
-    int32_t n = 0;
-    const uint8_t* items = s ? takeSpan(s, count - i, &n) : nullptr;
-    if (!items) {
-      Error("PIXfstrm2rgba8: Error in file read\n");
-      return -1;
-    }
-    memcpy(pixels + i, items, static_cast<size_t>(n) * 4);
-    i += n;
+  if (!s || !takePixels(s, count, pixels)) {
+    Error("PIXfstrm2rgba8: Error in file read\n");
+    return -1;
   }
   return count;
 }
@@ -41,8 +35,7 @@ int PIXfstrm2sbrun(Image* img, int count, sbrun* runs) {
     return -1;
   }
   FileStream* s = pixStream(img);
-  int n = 0, run = 0;
-  uint32_t cur = 0;
+  RunMaker made(runs);
   for (int i = 0; i < count;) {
     int32_t k = 0;
     const uint8_t* items = s ? takeSpan(s, count - i, &k) : nullptr;
@@ -50,24 +43,10 @@ int PIXfstrm2sbrun(Image* img, int count, sbrun* runs) {
       Error("PIXfstrm2sbrun: Error in file read\n");
       return -1;
     }
-    for (int j = 0; j < k; ++j) {
-      uint32_t pix = loadPix(items + 4 * j);
-      if (run > 0 && pix == cur) {
-        ++run;
-        continue;
-      }
-      if (run > 0) {
-        storePix(runs + n, cur);
-        runs[n++].count = static_cast<uint16_t>(run);
-      }
-      cur = pix;
-      run = 1;
-    }
+    for (int j = 0; j < k; ++j) made.add(loadPix(items + 4 * j));
     i += k;
   }
-  storePix(runs + n, cur);
-  runs[n++].count = static_cast<uint16_t>(run);
-  return n;
+  return made.end();
 }
 
 int PIXrgba82fstrm(Image* img, int count, const rgba8* pixels) {
@@ -76,15 +55,9 @@ int PIXrgba82fstrm(Image* img, int count, const rgba8* pixels) {
     return 1;
   }
   FileStream* s = pixStream(img);
-  for (int i = 0; i < count;) {
-    int32_t n = 0;
-    uint8_t* slots = s ? putSpan(s, count - i, &n) : nullptr;
-    if (!slots) {
-      Error("PIXrgba82fstrm: Error in file write\n");
-      return 1;
-    }
-    memcpy(slots, pixels + i, static_cast<size_t>(n) * 4);
-    i += n;
+  if (!s || !putPixels(s, count, pixels)) {
+    Error("PIXrgba82fstrm: Error in file write\n");
+    return 1;
   }
   return 0;
 }
@@ -96,16 +69,10 @@ int PIXsbrun2fstrm(Image* img, int count, sbrun* runs) {
   }
   FileStream* s = pixStream(img);
   for (int i = 0; i < count; ++i) {
-    uint32_t col = loadPix(runs + i);
-    for (int32_t k = runs[i].count; k > 0;) {
-      int32_t n = 0;
-      uint8_t* slots = s ? putSpan(s, k, &n) : nullptr;
-      if (!slots) {
-        Error("PIXsbrun2fstrm: Error in file write\n");
-        return 1;
-      }
-      for (int32_t j = 0; j < n; ++j) storePix(slots + 4 * j, col);
-      k -= n;
+    if (runs[i].count == 0) continue;   // nothing to write, so nothing that can fail
+    if (!s || !putColour(s, runs[i].count, loadPix(runs + i))) {
+      Error("PIXsbrun2fstrm: Error in file write\n");
+      return 1;
     }
   }
   return 0;

@@ -71,13 +71,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
       }
       return count;
     default:  // the rgba8 formats: the bytes as they lie
-      for (int i = 0; i < count;) {
-        int32_t n;
-        const uint8_t* items = takeSpan(s, count - i, &n);
-        if (!items) goto readError;
-        memcpy(pixels + i, items, static_cast<size_t>(n) * 4);
-        i += n;
-      }
+      if (!takePixels(s, count, pixels)) break;
       return count;
   }
 readError:

@@ -61,47 +61,28 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       }
       break;
     }
-    case TAVIMG_ONEDBYTE: {
-      uint8_t cur = 0;
-      int run = 0;
+    case TAVIMG_ONEDBYTE: {  // grey bytes: the byte in all four channels
+      RunMaker made(runs);
       for (int i = 0; i < count;) {
         int32_t k;
         const uint8_t* items = takeSpan(s, count - i, &k);
         if (!items) goto readError;
-        for (int j = 0; j < k; ++j) {
-          if (run > 0 && items[j] == cur) {
-            ++run;
-            continue;
-          }
-          if (run > 0) runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
-          cur = items[j];
-          run = 1;
-        }
+        for (int j = 0; j < k; ++j) made.add(items[j] * 0x01010101u);
         i += k;
       }
-      runs[n++] = sbrun{cur, cur, cur, cur, static_cast<uint16_t>(run)};
+      n = made.end();
       break;
     }
     default: {  // the rgba8 formats
-      uint32_t cur = 0;
-      int run = 0;
+      RunMaker made(runs);
       for (int i = 0; i < count;) {
         int32_t k;
         const uint8_t* items = takeSpan(s, count - i, &k);
         if (!items) goto readError;
-        for (int j = 0; j < k; ++j) {
-          uint32_t pix = loadPix(items + 4 * j);
-          if (run > 0 && pix == cur) {
-            ++run;
-            continue;
-          }
-          if (run > 0) setRun(runs + n++, cur, run);
-          cur = pix;
-          run = 1;
-        }
+        for (int j = 0; j < k; ++j) made.add(loadPix(items + 4 * j));
         i += k;
       }
-      setRun(runs + n++, cur, run);
+      n = made.end();
       break;
     }
   }

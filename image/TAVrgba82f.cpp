@@ -66,14 +66,8 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
       }
       i += n;
     }
-  } else {
-    for (int i = 0; i < count;) {
-      int32_t n;
-      uint8_t* slots = putSpan(s, count - i, &n);
-      if (!slots) goto writeError;
-      memcpy(slots, pixels + i, static_cast<size_t>(n) * 4);
-      i += n;
-    }
+  } else if (!putPixels(s, count, pixels)) {
+    goto writeError;
   }
   return 0;
 

@@ -46,13 +46,7 @@ int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
       } else {
         col = loadPix(&r);
       }
-      for (int32_t k = r.count; k > 0;) {
-        int32_t n;
-        uint8_t* slots = putSpan(s, k, &n);
-        if (!slots) goto writeError;
-        for (int32_t j = 0; j < n; ++j) storePix(slots + 4 * j, col);
-        k -= n;
-      }
+      if (!putColour(s, r.count, col)) goto writeError;
     }
   }
   return 0;

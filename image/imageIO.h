@@ -41,3 +41,65 @@ int seekTo(int fd, int64_t offset);
 
 // Gives an image whose descriptor is open a stream of items of itemSize bytes over it.
 void attachStream(Image* img, int itemSize);
+
+// count rgba8 pixels as they lie in a stream of 4-byte items: taken into pixels, put from
+// pixels, or count slots put of one colour. False when the stream ends or cannot be written.
+inline bool takePixels(FileStream* s, int32_t count, rgba8* pixels) {
+  for (int32_t i = 0; i < count;) {
+    int32_t n;
+    const uint8_t* items = takeSpan(s, count - i, &n);
+    if (!items) return false;
+    memcpy(pixels + i, items, static_cast<size_t>(n) * 4);
+    i += n;
+  }
+  return true;
+}
+inline bool putPixels(FileStream* s, int32_t count, const rgba8* pixels) {
+  for (int32_t i = 0; i < count;) {
+    int32_t n;
+    uint8_t* slots = putSpan(s, count - i, &n);
+    if (!slots) return false;
+    memcpy(slots, pixels + i, static_cast<size_t>(n) * 4);
+    i += n;
+  }
+  return true;
+}
+inline bool putColour(FileStream* s, int32_t count, uint32_t col) {
+  for (int32_t k = count; k > 0;) {
+    int32_t n;
+    uint8_t* slots = putSpan(s, k, &n);
+    if (!slots) return false;
+    for (int32_t j = 0; j < n; ++j) storePix(slots + 4 * j, col);
+    k -= n;
+  }
+  return true;
+}
+
+// Records of equal neighbouring pixels, made as the pixels of a scanline come: add each pixel
+// (the four bytes as one word, loadPix), then end after the last for the number of records.
+struct RunMaker {
+  explicit RunMaker(sbrun* out) : runs(out) {}
+  void add(uint32_t pix) {
+    if (run > 0 && pix == cur) {
+      ++run;
+      return;
+    }
+    if (run > 0) put();
+    cur = pix;
+    run = 1;
+  }
+  int end() {
+    put();
+    return n;
+  }
+
+ private:
+  void put() {
+    storePix(runs + n, cur);
+    runs[n++].count = static_cast<uint16_t>(run);
+  }
+  sbrun* runs;
+  int n = 0;
+  uint32_t cur = 0;
+  int run = 0;
+};
