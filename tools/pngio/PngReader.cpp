@@ -33,13 +33,14 @@ int32_t fillBuffer(PngReader* r) {
   return n < 0 ? -1 : r->bufLen;
 }
 
-// Copies up to len bytes from the file; the number copied (short only at the end of the file).
-size_t takeBytes(PngReader* r, uint8_t* out, size_t len) {
+// Copies up to len bytes from the file; the number copied (short only at the end of the file),
+// or -1 when reading fails (errno tells why).
+long takeBytes(PngReader* r, uint8_t* out, size_t len) {
   size_t got = 0;
   while (got < len) {
     if (r->bufPos == r->bufLen) {
       int32_t n = fillBuffer(r);
-      if (n < 0) png_error(r->png, strerror(errno));
+      if (n < 0) return -1;
       if (n == 0) break;
     }
     size_t k = static_cast<size_t>(r->bufLen - r->bufPos);
@@ -48,12 +49,14 @@ size_t takeBytes(PngReader* r, uint8_t* out, size_t len) {
     r->bufPos += static_cast<int32_t>(k);
     got += k;
   }
-  return got;
+  return static_cast<long>(got);
 }
 
 void readData(png_structp png, png_bytep out, size_t len) {
   PngReader* r = static_cast<PngReader*>(png_get_io_ptr(png));
-  if (takeBytes(r, out, len) < len) png_error(png, "unexpected end of file");
+  long got = takeBytes(r, out, len);
+  if (got < 0) png_error(png, strerror(errno));
+  if (static_cast<size_t>(got) < len) png_error(png, "unexpected end of file");
 }
 
 void findTitle(PngReader* r) {
@@ -99,19 +102,12 @@ PngReader* pngOpenRead(const char* pgmName, const char* name) {
 
   // The signature is checked before libpng sees the file, for a plain message.
   uint8_t sig[8];
-  size_t got = 0;
-  while (got < sizeof sig) {
-    if (r->bufPos == r->bufLen) {
-      int32_t n = fillBuffer(r);
-      if (n < 0) {
-        Error("%s: Error reading '%s': %s\n", pgmName, r->name, strerror(errno));
-        ourExit(EXIT_READ);
-      }
-      if (n == 0) break;
-    }
-    sig[got++] = r->buf[r->bufPos++];
+  long got = takeBytes(r, sig, sizeof sig);
+  if (got < 0) {
+    Error("%s: Error reading '%s': %s\n", pgmName, r->name, strerror(errno));
+    ourExit(EXIT_READ);
   }
-  if (got < sizeof sig || png_sig_cmp(sig, 0, sizeof sig) != 0) {
+  if (got < static_cast<long>(sizeof sig) || png_sig_cmp(sig, 0, sizeof sig) != 0) {
     Error("%s: '%s' is not a PNG file\n", pgmName, r->name);
     ourExit(EXIT_READ);
   }
