@@ -1,5 +1,5 @@
-// Private helpers of the image library: little-endian fields, whole-block file I/O, and what
-// the kinds share in streaming scanlines.
+// Private helpers of the image library: little-endian fields, whole-block file I/O (with the
+// runtime's whole reads and writes), and what the kinds share in streaming scanlines.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/Image.h"
+#include "runtime/fullIO.h"
 
 inline uint16_t getLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t getLE32(const uint8_t* p) {
@@ -32,10 +33,6 @@ inline uint32_t loadPix(const void* p) {
 }
 inline void storePix(void* p, uint32_t v) { memcpy(p, &v, 4); }
 
-// Reads until n bytes or the end of the file; the bytes read, or -1 on a read error.
-long readFull(int fd, void* buf, size_t n);
-// Writes all n bytes; the bytes written, fewer only on a failure.
-long writeFull(int fd, const void* buf, size_t n);
 // Positions fd at an absolute offset; 0, or -1 when the seek fails.
 int seekTo(int fd, int64_t offset);
 

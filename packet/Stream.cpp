@@ -9,6 +9,7 @@
 
 #include "packet/streamIo.h"
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 
 namespace {
@@ -47,18 +48,6 @@ long pastEnd(int fd) {
 }  // namespace
 
 namespace streamio {
-
-bool writeAll(int fd, const uint8_t* p, uint64_t n) {
-  while (n > 0) {
-    size_t ask = n > 0x7fffffffu ? 0x7fffffffu : static_cast<size_t>(n);
-    ssize_t k = write(fd, p, ask);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<uint64_t>(k);
-  }
-  return true;
-}
 
 void endOfInput(Stream* s, const char* who) {
   s->bufCnt = 0;
@@ -181,7 +170,7 @@ int flushStream(Stream* s) {
   size_t n = static_cast<size_t>(s->bufPtr - s->bufBase);
   s->bufPtr = s->bufBase;
   s->bufCnt = s->bufSize;
-  if (n > 0 && !streamio::writeAll(s->fd, s->bufBase, n)) {
+  if (n > 0 && writeFull(s->fd, s->bufBase, n) != static_cast<long>(n)) {
     Error("flushStream: file write error\n");
     fail(s);
     return 1;

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "packet/Item.h"
-#include "packet/streamIo.h"
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 
 int storeItem(Stream* s, const void* src, uint32_t n) {
   if (n == 0) {
@@ -13,7 +13,7 @@ int storeItem(Stream* s, const void* src, uint32_t n) {
   if ((s->flags & STREAM_FILE) && n > static_cast<uint32_t>(s->cutOff)) {
     // What is buffered goes first, so the bytes stay in order.
     if (flushStream(s)) return 1;
-    if (!streamio::writeAll(s->fd, static_cast<const uint8_t*>(src), n)) {
+    if (writeFull(s->fd, src, n) != static_cast<long>(n)) {
       Error("storeItem: error writing stream\n");
       s->flags |= STREAM_ERROR;
       return 1;

@@ -7,24 +7,13 @@
 #include <cerrno>
 
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 #include "runtime/ourOpen.h"
 
 namespace {
 
 constexpr size_t COPY_BUF = 16384;
-
-// Writes all of len bytes unless the file refuses; a short count means the disk is full.
-bool writeAll(int fd, const char* p, size_t len) {
-  while (len > 0) {
-    ssize_t n = write(fd, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,7 +49,7 @@ int copyFile(const char* src, const char* dst) {
       result = EXIT_READ;
       break;
     }
-    if (!writeAll(out, buf, static_cast<size_t>(n))) {
+    if (writeFull(out, buf, static_cast<size_t>(n)) != n) {
       Error("copyFile: Error writing file '%s'\n", dst);
       result = EXIT_WRITE;
       break;

@@ -7,6 +7,7 @@
 #include "runtime/Timer.h"
 #include "runtime/atArgs.h"
 #include "runtime/copyFile.h"
+#include "runtime/fullIO.h"
 #include "runtime/getArgs.h"
 #include "runtime/getBytes.h"
 #include "runtime/nameCmp.h"

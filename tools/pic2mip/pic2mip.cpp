@@ -7,7 +7,6 @@
 // input rows and one output row, whatever the image height.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -52,29 +51,6 @@ int copyableLevels(const MipTable* mt, int inX, int inY, int wanted) {
     if (lv.xRes != (inX >> n) || lv.yRes != (inY >> n) || lv.offset != follows) break;
   }
   return n;
-}
-
-// Reads up to len bytes; fewer only at the end of the file or on an error.
-ssize_t readFull(int fd, uint8_t* buf, size_t len) {
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = read(fd, buf + got, len - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-ssize_t writeFull(int fd, const uint8_t* buf, size_t len) {
-  size_t put = 0;
-  while (put < len) {
-    ssize_t n = write(fd, buf + put, len - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(put);
 }
 
 inline uint32_t load32(const uint8_t* p) {
