@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +91,20 @@ inline std::vector<rgba8> toRgba(const std::vector<FixPixel>& v) {
   std::vector<rgba8> out;
   for (const FixPixel& p : v) out.push_back(rgba8{p.r, p.g, p.b, p.a});
   return out;
+}
+// What print(FILE*) writes, as text; and an image's dump method, the same way.
+template <class Print> std::string printed(Print&& print) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  print(f);
+  fclose(f);
+  std::string out(buf, len);
+  free(buf);
+  return out;
+}
+inline std::string dumpOf(Image* img) {
+  return printed([img](FILE* f) { img->dumpImage(img, f); });
 }
 inline std::string hexBytes(const std::string& s) {
   static const char* d = "0123456789ABCDEF";

@@ -203,12 +203,7 @@ TEST_F(HeaderTest, MipTableInBothByteOrders) {
 
 TEST_F(HeaderTest, DumpOfANewHeader) {
   TAVHeader* h = TAVnewHeader();
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  TAVdumpImage(h, f);
-  fclose(f);
-  EXPECT_EQ(std::string(buf, len),
+  EXPECT_EQ(printed([h](FILE* f) { TAVdumpImage(h, f); }),
             "\n"
             "    magic           e880   version            2\n"
             "\n"
@@ -222,7 +217,6 @@ TEST_F(HeaderTest, DumpOfANewHeader) {
             "    cmaplen            0   cmapptr            0\n"
             "    cmapname  ''\n"
             "\n");
-  free(buf);
   TAVfreeHeader(h);
 }
 

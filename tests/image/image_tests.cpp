@@ -5,17 +5,6 @@
 
 namespace {
 
-std::string dumpOf(Image* img) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  img->dumpImage(img, f);
-  fclose(f);
-  std::string out(buf, len);
-  free(buf);
-  return out;
-}
-
 using ImageBasics = ImageTest;
 
 TEST_F(ImageBasics, TitleDefaultsToTheProductLineAndKeeps127Characters) {

@@ -352,13 +352,7 @@ TEST_F(NativeTest, NativeDumpShowsTheRecordAndTheHeader) {
   Image* img = openNative(desc);
   ASSERT_NE(img, nullptr);
   ASSERT_EQ(img->prepReadImage(img, 0), 0);
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  img->dumpImage(img, f);
-  fclose(f);
-  std::string out(buf, len);
-  free(buf);
+  const std::string out = dumpOf(img);
   EXPECT_EQ(out.substr(0, out.find("level")), "\n\nImage '" + path("in.tav") + "' is not swapped\n");
   EXPECT_NE(out.find("format     : 'IMG_RGBA8PIX'\n"), std::string::npos);
   EXPECT_NE(out.find("    label     'dumped'\n"), std::string::npos);
