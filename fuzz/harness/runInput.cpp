@@ -166,7 +166,7 @@ int runInput(Body body, Cleanup cleanup, const uint8_t* data, size_t size) {
   if (cleanup) cleanup();
   if (overflow) finding("too many blocks live at the end of the run");
   giveBack();
-  for (int fd = fdBase; fd < fdBase + 64; ++fd) close(fd);
+  close_range(static_cast<unsigned>(fdBase), ~0u, 0);
   if (byteCnt != bytesBefore)
     finding("%ld accounted bytes remain after the end of the run",
             static_cast<long>(byteCnt - bytesBefore));
