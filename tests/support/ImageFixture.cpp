@@ -311,3 +311,21 @@ NativeFile readNativeImage(const std::string& bytes, const std::vector<FixPixel>
   if (!ok) f.error = "damaged scanlines";
   return f;
 }
+
+std::vector<FixPixel> fixPattern(int w, int h, int seed) {
+  std::vector<FixPixel> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px.push_back({uint8_t(37 * x + 11 * y + seed), uint8_t(250 - 29 * x + 7 * y),
+                    uint8_t((x * 53) ^ (y * 17) ^ seed), uint8_t(255 - 3 * x - 41 * y)});
+  return px;
+}
+
+NativeDesc fixImage(int w, int h, std::vector<FixPixel> px, int format) {
+  NativeDesc s;
+  s.width = w;
+  s.height = h;
+  s.format = format;
+  s.pixels = std::move(px);
+  return s;
+}

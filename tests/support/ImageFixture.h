@@ -106,3 +106,10 @@ NativeFile readNativeImage(const std::string& bytes, const std::vector<FixPixel>
 // Convenience: a vector of n pixels of one colour, and a pixel from 0xRRGGBBAA.
 std::vector<FixPixel> fixFill(size_t n, FixPixel p);
 FixPixel fixPx(uint32_t rgba);
+
+// w x h pixels whose neighbours differ in every byte, so that each byte computed from several
+// tells its own weights; seed varies red and blue.
+std::vector<FixPixel> fixPattern(int w, int h, int seed = 0);
+
+// The description of a w x h image of the given pixels, everything else as NativeDesc has it.
+NativeDesc fixImage(int w, int h, std::vector<FixPixel> px, int format = fixfmt::RGBA8PIX);

@@ -17,23 +17,6 @@ using Pixels = std::vector<FixPixel>;
 
 class Pic2mip : public ToolTest {};
 
-Pixels pattern(int w, int h, int seed = 0) {
-  Pixels px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      px.push_back({uint8_t(37 * x + 11 * y + seed), uint8_t(250 - 29 * x + 7 * y),
-                    uint8_t((x * 53) ^ (y * 17) ^ seed), uint8_t(255 - 3 * x - 41 * y)});
-  return px;
-}
-
-NativeDesc image(int w, int h, Pixels px) {
-  NativeDesc s;
-  s.width = w;
-  s.height = h;
-  s.pixels = std::move(px);
-  return s;
-}
-
 // The window of an image stored top row first; rows are counted from the bottom, so y0 is
 // the window's lowest row.
 Pixels window(const Pixels& px, int w, int h, int x0, int y0, int nx, int ny) {
@@ -75,8 +58,8 @@ Pyramid pyramid(Pixels level, int w, int h, int n) {
 }
 
 TEST_F(Pic2mip, HundredBySixty) {
-  Pixels px = pattern(100, 60);
-  writeImage("in", image(100, 60, px));
+  Pixels px = fixPattern(100, 60);
+  writeImage("in", fixImage(100, 60, px));
   RunResult r = run("pic2mip", {"in", "out"}, {{"STAMP", "stdout"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -134,8 +117,8 @@ TEST_F(Pic2mip, LevelsAndWindows) {
   for (const Case& c : cases) {
     std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h);
     for (const std::string& o : c.opts) tag += " " + o;
-    Pixels px = pattern(c.w, c.h, c.w);
-    writeImage("in", image(c.w, c.h, px));
+    Pixels px = fixPattern(c.w, c.h, c.w);
+    writeImage("in", fixImage(c.w, c.h, px));
     std::vector<std::string> args = c.opts;
     args.push_back("in");
     args.push_back("out");
@@ -162,7 +145,7 @@ TEST_F(Pic2mip, HalvingRoundsDown) {
   px[1] = {2, 255, 0, 3};
   px[4] = {2, 255, 0, 3};
   px[5] = {2, 254, 1, 3};
-  writeImage("in", image(4, 4, px));
+  writeImage("in", fixImage(4, 4, px));
   ASSERT_EQ(run("pic2mip", {"-l", "2", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   ASSERT_EQ(f.pixels.size(), 20u);
@@ -170,7 +153,7 @@ TEST_F(Pic2mip, HalvingRoundsDown) {
 }
 
 TEST_F(Pic2mip, Bias) {
-  writeImage("in", image(8, 8, pattern(8, 8)));
+  writeImage("in", fixImage(8, 8, fixPattern(8, 8)));
   struct Case {
     std::string value;
     int32_t stored;
@@ -193,7 +176,7 @@ NativeDesc mipInput(int32_t bias, std::vector<FixMipLevel> levels = {}) {
   if (levels.empty()) levels = {{16, 16, 0}, {8, 8, 1024}, {4, 4, 1280}, {2, 2, 1344}};
   s.mipLevels = levels;
   for (const FixMipLevel& l : levels) {
-    Pixels px = pattern(l.xRes, l.yRes, 100 + l.xRes);
+    Pixels px = fixPattern(l.xRes, l.yRes, 100 + l.xRes);
     s.pixels.insert(s.pixels.end(), px.begin(), px.end());
   }
   return s;
@@ -201,8 +184,8 @@ NativeDesc mipInput(int32_t bias, std::vector<FixMipLevel> levels = {}) {
 
 TEST_F(Pic2mip, MipMapInputIsCopiedLevelByLevel) {
   writeImage("mip", mipInput(12345));
-  const Pixels l0 = pattern(16, 16, 116), l1 = pattern(8, 8, 108), l2 = pattern(4, 4, 104),
-               l3 = pattern(2, 2, 102);
+  const Pixels l0 = fixPattern(16, 16, 116), l1 = fixPattern(8, 8, 108), l2 = fixPattern(4, 4, 104),
+               l3 = fixPattern(2, 2, 102);
 
   // Every level copied, the bias inherited.
   ASSERT_EQ(run("pic2mip", {"mip", "out"}).exitCode, 0);
@@ -240,7 +223,7 @@ TEST_F(Pic2mip, MipMapInputIsCopiedLevelByLevel) {
 }
 
 TEST_F(Pic2mip, MipMapInputCopiedOnlyWhileLevelsHalve) {
-  const Pixels l0 = pattern(16, 16, 116), l1 = pattern(8, 8, 108);
+  const Pixels l0 = fixPattern(16, 16, 116), l1 = fixPattern(8, 8, 108);
   struct Case {
     std::string what;
     std::vector<FixMipLevel> levels;
@@ -271,7 +254,7 @@ TEST_F(Pic2mip, MipMapInputCopiedOnlyWhileLevelsHalve) {
 }
 
 TEST_F(Pic2mip, UsageAndBanner) {
-  writeImage("in", image(4, 4, pattern(4, 4)));
+  writeImage("in", fixImage(4, 4, fixPattern(4, 4)));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -293,8 +276,8 @@ TEST_F(Pic2mip, UsageAndBanner) {
 }
 
 TEST_F(Pic2mip, FailuresAndTheirCodes) {
-  writeImage("in", image(8, 6, pattern(8, 6)));
-  std::string cut = makeNativeImage(image(8, 6, pattern(8, 6)));
+  writeImage("in", fixImage(8, 6, fixPattern(8, 6)));
+  std::string cut = makeNativeImage(fixImage(8, 6, fixPattern(8, 6)));
   writeFile(dir.file("short"), cut.substr(0, 1024 + 4 * 32));
   NativeDesc empty = mipInput(0);
   empty.mipNLevels = 0;

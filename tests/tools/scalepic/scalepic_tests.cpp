@@ -14,25 +14,6 @@ const char* const USAGE = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile o
 
 class Scalepic : public ToolTest {};
 
-// Pixels whose neighbours differ in every byte, so each resampled byte tells its own weights.
-std::vector<FixPixel> pattern(int w, int h) {
-  std::vector<FixPixel> px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      px.push_back({uint8_t(37 * x + 11 * y), uint8_t(250 - 29 * x + 7 * y),
-                    uint8_t((x * 53) ^ (y * 17)), uint8_t(255 - 3 * x - 41 * y)});
-  return px;
-}
-
-NativeDesc image(int w, int h, std::vector<FixPixel> px, int format = fixfmt::RGBA8PIX) {
-  NativeDesc s;
-  s.width = w;
-  s.height = h;
-  s.format = format;
-  s.pixels = std::move(px);
-  return s;
-}
-
 // The resize written out over the whole image in memory: factors divided in extended
 // precision and kept in single, positions rounded to single, weights truncated to 1/256.
 std::vector<FixPixel> bilinear(const std::vector<FixPixel>& in, int inX, int inY, int outX,
@@ -92,7 +73,7 @@ TEST_F(Scalepic, CopiesAnyFileWithoutResolution) {
 
 TEST_F(Scalepic, TwoByTwoToThreeByThree) {
   // First scanline P00 P01, second P10 P11.
-  writeImage("in", image(2, 2, {{10, 20, 30, 40}, {50, 60, 70, 80}, {101, 1, 255, 2}, {0, 200, 1, 255}}));
+  writeImage("in", fixImage(2, 2, {{10, 20, 30, 40}, {50, 60, 70, 80}, {101, 1, 255, 2}, {0, 200, 1, 255}}));
   RunResult r = run("scalepic", {"-r", "3", "3", "in", "out"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -107,7 +88,7 @@ TEST_F(Scalepic, TwoByTwoToThreeByThree) {
 }
 
 TEST_F(Scalepic, OutputHeader) {
-  NativeDesc in = image(4, 3, pattern(4, 3));
+  NativeDesc in = fixImage(4, 3, fixPattern(4, 3));
   in.xoffset = 5;
   in.yoffset = 7;
   in.label = "input title";
@@ -130,9 +111,9 @@ TEST_F(Scalepic, OutputHeader) {
 
 TEST_F(Scalepic, SameResolutionKeepsThePixelsAsRuns) {
   // Runs of equal pixels in the input come out as single 6-byte runs.
-  std::vector<FixPixel> px = pattern(5, 4);
+  std::vector<FixPixel> px = fixPattern(5, 4);
   for (int i : {1, 2, 3, 11, 12}) px[size_t(i)] = px[0];
-  writeImage("in", image(5, 4, px));
+  writeImage("in", fixImage(5, 4, px));
   ASSERT_EQ(run("scalepic", {"-r", "5", "4", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
   ASSERT_EQ(f.error, "");
@@ -159,10 +140,10 @@ TEST_F(Scalepic, ResamplesAsTheArithmeticSays) {
       {16375, 2, 3, 2, fixfmt::RGBA8PIX},   // the widest line the block size allows
   };
   for (const Case& c : cases) {
-    std::vector<FixPixel> px = pattern(c.inX, c.inY);
+    std::vector<FixPixel> px = fixPattern(c.inX, c.inY);
     if (c.format == fixfmt::ONEDBYTE)
       for (FixPixel& p : px) p = {p.r, p.r, p.r, p.r};
-    writeImage("in", image(c.inX, c.inY, px, c.format));
+    writeImage("in", fixImage(c.inX, c.inY, px, c.format));
     std::string tag = std::to_string(c.inX) + "x" + std::to_string(c.inY) + " to " +
                       std::to_string(c.outX) + "x" + std::to_string(c.outY);
     RunResult r = run("scalepic", {"-r", std::to_string(c.outX), std::to_string(c.outY), "in", "out"});
@@ -176,14 +157,14 @@ TEST_F(Scalepic, ResamplesAsTheArithmeticSays) {
 }
 
 TEST_F(Scalepic, SingleSideTakesTheFirstPixelAndRow) {
-  writeImage("in", image(3, 3, pattern(3, 3)));
+  writeImage("in", fixImage(3, 3, fixPattern(3, 3)));
   ASSERT_EQ(run("scalepic", {"-r", "1", "1", "in", "out"}).exitCode, 0);
   NativeFile f = readImage("out");
-  EXPECT_EQ(f.pixels, std::vector<FixPixel>{pattern(3, 3)[0]});
+  EXPECT_EQ(f.pixels, std::vector<FixPixel>{fixPattern(3, 3)[0]});
 }
 
 TEST_F(Scalepic, UsageAndBanner) {
-  writeImage("in", image(2, 2, pattern(2, 2)));
+  writeImage("in", fixImage(2, 2, fixPattern(2, 2)));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -209,10 +190,10 @@ TEST_F(Scalepic, UsageAndBanner) {
 }
 
 TEST_F(Scalepic, FailuresAndTheirCodes) {
-  writeImage("in", image(4, 3, pattern(4, 3)));
-  writeImage("oneline", image(5, 1, pattern(5, 1)));
+  writeImage("in", fixImage(4, 3, fixPattern(4, 3)));
+  writeImage("oneline", fixImage(5, 1, fixPattern(5, 1)));
   // Six scanlines announced, three stored.
-  std::string cut = makeNativeImage(image(4, 6, pattern(4, 6)));
+  std::string cut = makeNativeImage(fixImage(4, 6, fixPattern(4, 6)));
   writeFile(dir.file("short"), cut.substr(0, 1024 + 3 * 16));
   writeFile(dir.file("text"), std::string(2000, 'x'));
   NativeDesc empty;
@@ -247,7 +228,7 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
 }
 
 TEST_F(Scalepic, ArgumentFiles) {
-  writeImage("in", image(4, 4, pattern(4, 4)));
+  writeImage("in", fixImage(4, 4, fixPattern(4, 4)));
   writeFile(dir.file("args"), "-r 2 2 # half size\n-T \"from a file\"\n");
   RunResult r = run("scalepic", {"-@", "args", "in", "out"}, {{"STAMP", "stdout"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -260,7 +241,7 @@ TEST_F(Scalepic, ArgumentFiles) {
   NativeFile f = readImage("out");
   EXPECT_EQ(f.width, 2);
   EXPECT_EQ(f.label, "from a file");
-  EXPECT_EQ(f.pixels, bilinear(pattern(4, 4), 4, 4, 2, 2));
+  EXPECT_EQ(f.pixels, bilinear(fixPattern(4, 4), 4, 4, 2, 2));
 }
 
 }  // namespace
