@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "display/vesa.h"
 #include "tests/display/DisplayTest.h"
@@ -438,16 +439,32 @@ TEST_F(Vesa, ReadingRowsKeepsPixelPlaces) {
 }
 
 TEST_F(Vesa, DitheredRowRunsOnAcrossTheBank) {
+  // Screen row 102 of 640-byte rows crosses 64 KB at column 256; with 643-byte rows, row 101
+  // crosses it at column 593, in the middle of the 8-pixel pattern.
+  const uint8_t* c = rgba(100, 150, 30);
+  for (const auto& [pad, row] : {std::pair<uint16_t, int>{0, 102}, {3, 101}}) {
+    forget();
+    VbeCard card = vbeDefaultCard();
+    card.pitchPad = pad;
+    vbeSetCard(card);
+    Display* d = open("640 480");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->setMode(d, DISP_DITHER, 1), 0);
+    ASSERT_EQ(d->setMode(d, DISP_FILTER, 0), 0);
+    EXPECT_EQ(d->fillRow, &vesaDithRow);
+    vbeResetCounts();
+    d->fillRow(d, 0, static_cast<int16_t>(479 - row), 640, c);
+    EXPECT_EQ(vbeCounts().writeSpans, 2u) << pad;
+    uint8_t expect[640];
+    ddFillRow(d, c, expect, 640, 0, static_cast<int16_t>(row));
+    const uint32_t start = static_cast<uint32_t>(row) * static_cast<uint32_t>(vbePitch());
+    for (uint32_t i = 0; i < 640; ++i) ASSERT_EQ(vbePeek(start + i), expect[i]) << "pad " << pad << " column " << i;
+    release();
+  }
   Display* d = open("640 480");
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->setMode(d, DISP_DITHER, 1), 0);
   ASSERT_EQ(d->setMode(d, DISP_FILTER, 0), 0);
-  EXPECT_EQ(d->fillRow, &vesaDithRow);
-  const uint8_t* c = rgba(100, 150, 30);
-  d->fillRow(d, 0, 377, 640, c);
-  uint8_t expect[640];
-  ddFillRow(d, c, expect, 640, 0, 102);
-  for (uint32_t i = 0; i < 640; ++i) ASSERT_EQ(vbePeek(65280 + i), expect[i]) << i;
   // The plain conversion of the dithering mode knows filter type 1 only.
   testing::internal::CaptureStderr();
   EXPECT_EQ(d->putPix(d, 0, 0, c), 1);
