@@ -1,5 +1,5 @@
-// Colours to bytes of the 252 palette without the dither: each component at the nearest level
-// at or above it.
+// Colours to bytes of the 252 palette without the dither: each component at the first level
+// above it (a component on a level goes one level up), 0 at 0 and the top value at the top.
 #include "display/colorMap.h"
 #include "display/colorTables.h"
 #include "runtime/Error.h"

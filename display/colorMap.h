@@ -38,7 +38,8 @@ int writeColorMap(Display* d, const uint8_t* red, const uint8_t* green, const ui
 
 // color2raw in colour mode without dithering: the 3-3-2 cube or one channel on a ramp.
 int color2raw256(Display* d, const uint8_t* colours, uint8_t* raw, int16_t count, int16_t x, int16_t y);
-// color2raw in colour mode with dithering: the nearest level at or above, filter type 1 only.
+// color2raw in colour mode with dithering: each component at the first level above it (the
+// upper of the two levels the dither picks from), filter type 1 only.
 int color2raw252(Display* d, const uint8_t* colours, uint8_t* raw, int16_t count, int16_t x, int16_t y);
 // rawFillRow with dithering: count raw bytes of one colour from screen column x of screen row y.
 int ddFillRow(Display* d, const uint8_t* colour, uint8_t* raw, int16_t count, int16_t x, int16_t y);
