@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

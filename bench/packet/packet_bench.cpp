@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "packet/packet.h"
-#include "runtime/runtime.h"
+#include "packet/packetLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

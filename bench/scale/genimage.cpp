@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/harness/Targets.h"
-#include "image/image.h"
+#include "image/imageLib.h"
 #include "runtime/Object.h"
 
 namespace fuzzh {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "fuzz/harness/Targets.h"
-#include "image/image.h"
-#include "tools/pngio/pngImport.h"
+#include "image/imageLib.h"
+#include "pngio/pngImport.h"
 
 namespace fuzzh {
 

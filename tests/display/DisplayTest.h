@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
-#include "runtime/runtime.h"
+#include "display/displayLib.h"
+#include "runtime/runtimeLib.h"
 #include "tests/support/Subprocess.h"
 
 using Rgba = std::array<uint8_t, 4>;

@@ -12,8 +12,8 @@
 
 #include "tests/support/ImageFixture.h"
 #include "tests/support/Subprocess.h"
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 class ImageTest : public ::testing::Test {
  protected:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "packet/packet.h"
-#include "runtime/runtime.h"
+#include "packet/packetLib.h"
+#include "runtime/runtimeLib.h"
 #include "tests/support/PacketFixture.h"
 #include "tests/support/Subprocess.h"
 

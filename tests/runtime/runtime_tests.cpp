@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "runtime/runtimeLib.h"
 #include "tests/support/Subprocess.h"
 
 namespace {

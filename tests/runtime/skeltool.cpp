@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "runtime/runtime.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

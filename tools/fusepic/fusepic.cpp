@@ -3,8 +3,8 @@
 // with -s it shows the result on the screen while it is made.
 #include <cstdlib>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 #include "tools/fusepic/merge.h"
 #include "tools/fusepic/show.h"
 

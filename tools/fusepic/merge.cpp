@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/runtime.h"
+#include "runtime/runtimeLib.h"
 #include "tools/fusepic/show.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "display/display.h"
-#include "runtime/runtime.h"
+#include "display/displayLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

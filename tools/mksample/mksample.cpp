@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/runtime.h"
-#include "tools/pngio/PngWriter.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/PngWriter.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
-#include "tools/pngio/PngWriter.h"
-#include "tools/pngio/outputGuard.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/PngWriter.h"
+#include "pngio/outputGuard.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // mip map its level table.
 #include <cstdio>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // pixels or one grey byte per pixel) or a PIX file, one row at a time.
 #include <cstdlib>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
-#include "tools/pngio/pngImport.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/pngImport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "image/image.h"
-#include "runtime/runtime.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
 
 namespace {
 

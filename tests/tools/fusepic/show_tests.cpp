@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/colorMap.h"
-#include "display/display.h"
+#include "display/displayLib.h"
 #include "tests/support/ToolTest.h"
 
 namespace {

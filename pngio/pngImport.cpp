@@ -1,10 +1,10 @@
 // A PNG file to an image of the suite, one row at a time.
-#include "tools/pngio/pngImport.h"
+#include "pngio/pngImport.h"
 
-#include "image/image.h"
-#include "runtime/runtime.h"
-#include "tools/pngio/PngReader.h"
-#include "tools/pngio/outputGuard.h"
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/PngReader.h"
+#include "pngio/outputGuard.h"
 
 namespace {
 

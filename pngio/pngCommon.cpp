@@ -1,5 +1,5 @@
 // libpng's memory and warning callbacks.
-#include "tools/pngio/pngCommon.h"
+#include "pngio/pngCommon.h"
 
 #include "runtime/getBytes.h"
 

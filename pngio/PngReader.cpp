@@ -4,15 +4,15 @@
 // libpng's own state. Interlaced (Adam7) files are the one exception: a row is complete only
 // after the last of the seven passes, so the whole image is decoded first, and each row is
 // freed as soon as it has been handed out.
-#include "tools/pngio/PngReader.h"
+#include "pngio/PngReader.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/runtime.h"
-#include "tools/pngio/pngCommon.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/pngCommon.h"
 
 namespace {
 

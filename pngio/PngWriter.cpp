@@ -1,13 +1,13 @@
 // Writing PNG files row by row through libpng, over a buffered descriptor of our own.
-#include "tools/pngio/PngWriter.h"
+#include "pngio/PngWriter.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/runtime.h"
-#include "tools/pngio/pngCommon.h"
+#include "runtime/runtimeLib.h"
+#include "pngio/pngCommon.h"
 
 namespace {
 

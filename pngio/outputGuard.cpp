@@ -1,6 +1,6 @@
 // Removing an output file that a failed run leaves half written. The name is copied, because
 // names that come from argument files die with freeAtArgs.
-#include "tools/pngio/outputGuard.h"
+#include "pngio/outputGuard.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "runtime/Error.h"
-#include "tools/pngio/pngCommon.h"
+#include "pngio/pngCommon.h"
 
 namespace {
 
