@@ -100,29 +100,62 @@ TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
   EXPECT_EQ(readFile(dir.file("errs.txt")), std::string("skeltool: '-q' unknown option\n") + USAGE);
 }
 
-TEST_F(Skeleton, InterruptEndsWithNine) {
+// Starts the program on a long wait, sends it Ctrl-C once its options are read, and returns
+// its wait status.
+int interruptedStatus(const TempDir& dir, const char* program) {
   writeFile(dir.file("in"), "x");
   int errPipe[2];
-  ASSERT_EQ(pipe(errPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(errPipe[1], 2);
     close(errPipe[0]);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    std::string path = programPath("skeltool");
+    std::string path = programPath(program);
     execl(path.c_str(), path.c_str(), "-w", "20", "in", "out", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(errPipe[1]);
   char buf[16] = {};
-  ASSERT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the handler is in place
+  EXPECT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the options are read
   EXPECT_STREQ(buf, "waiting\n");
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
   close(errPipe[0]);
+  return status;
+}
+
+TEST_F(Skeleton, InterruptEndsWithNine) {
+  int status = interruptedStatus(dir, "skeltool");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 9);
+}
+
+// The shadow generator's kind: its own version and platform, an optional positional text after
+// the two file names, and no break handler.
+TEST_F(Skeleton, ShadowKind) {
+  writeFile(dir.file("in"), "x");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"in", "out"}, 0, ""},
+      {{"in", "out", "a*"}, 0, "match a*\n"},
+      {{"in", "out", "a*", "more"}, 90, USAGE},
+      {{"in"}, 90, USAGE},
+      {{"--"}, 90, std::string("skeltool\n\tKorvane V3.25 386p ICCB 1.1\n\n") + USAGE},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run("skelshadow", c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args.size();
+    EXPECT_EQ(r.err, c.err) << c.args.size();
+  }
+  int status = interruptedStatus(dir, "skelshadow");
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 }  // namespace
