@@ -15,7 +15,26 @@ const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
     "options: [-v value] [-p x y] [-w seconds]\n";
 
-class Skeleton : public ToolTest {};
+// A run of a program on the skeleton: its arguments, the exit code and standard error it must
+// give (nothing ever goes to standard output without STAMP).
+struct Case {
+  std::vector<std::string> args;
+  int code;
+  std::string err;
+};
+
+class Skeleton : public ToolTest {
+ protected:
+  void expectRuns(const char* program, const std::vector<Case>& cases) const {
+    for (const Case& c : cases) {
+      RunResult r = run(program, c.args);
+      std::string what = testing::PrintToString(c.args);
+      EXPECT_EQ(r.exitCode, c.code) << what;
+      EXPECT_EQ(r.err, c.err) << what;
+      EXPECT_EQ(r.out, "") << what;
+    }
+  }
+};
 
 TEST_F(Skeleton, StampsAndWork) {
   writeFile(dir.file("in"), "payload");
@@ -47,12 +66,7 @@ TEST_F(Skeleton, ArgumentFileFailures) {
   writeFile(dir.file("a"), "-@ b");
   writeFile(dir.file("b"), "-@ a");
   writeFile(dir.file("empty"), "");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  expectRuns("skeltool", {
       {{"in", "out", "-@"}, 90, std::string("skeltool: '-@' more values expected\n") + USAGE},
       {{"-@", "missing", "in", "out"}, 90, std::string("skeltool: file missing not found\n") + USAGE},
       {{"-@", "tail", "in", "out"}, 0, "getFileArgs: -@ argument with no filename!\nvalue 7\n"},
@@ -60,35 +74,20 @@ TEST_F(Skeleton, ArgumentFileFailures) {
       {{"-@", "self", "in", "out"}, 90,
        "getFileArgs: argument files nested too deep at self\n" + std::string(USAGE)},
       {{"-@", "a", "in", "out"}, 90, "getFileArgs: argument files nested too deep at a\n" + std::string(USAGE)},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run("skeltool", c.args);
-    EXPECT_EQ(r.exitCode, c.code) << c.args[1];
-    EXPECT_EQ(r.err, c.err) << c.args[1];
-  }
+  });
 }
 
 TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
   writeFile(dir.file("in"), "x");
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
-      {{"in"}, USAGE},
-      {{"in", "out", "more"}, USAGE},
-      {{"-x", "in", "out"}, std::string("skeltool: '-x' unknown option\n") + USAGE},
-      {{"-V", "in", "out"}, std::string("skeltool: '-V' unknown option\n") + USAGE},
-      {{"in", "out", "-p", "1"}, std::string("skeltool: '-p' more values expected\n") + USAGE},
-      {{"--"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
-      {{"--anything", "in", "out"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run("skeltool", c.args);
-    EXPECT_EQ(r.exitCode, 90) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    EXPECT_EQ(r.out, "");
-  }
+  expectRuns("skeltool", {
+      {{"in"}, 90, USAGE},
+      {{"in", "out", "more"}, 90, USAGE},
+      {{"-x", "in", "out"}, 90, std::string("skeltool: '-x' unknown option\n") + USAGE},
+      {{"-V", "in", "out"}, 90, std::string("skeltool: '-V' unknown option\n") + USAGE},
+      {{"in", "out", "-p", "1"}, 90, std::string("skeltool: '-p' more values expected\n") + USAGE},
+      {{"--"}, 90, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+      {{"--anything", "in", "out"}, 90, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+  });
   // Only the second character names the option; a lone "-" is a file name.
   RunResult r = run("skeltool", {"-vvv", "3", "in", "out"});
   EXPECT_EQ(r.exitCode, 0);
@@ -136,23 +135,13 @@ TEST_F(Skeleton, InterruptEndsWithNine) {
 // the two file names, and no break handler.
 TEST_F(Skeleton, ShadowKind) {
   writeFile(dir.file("in"), "x");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  expectRuns("skelshadow", {
       {{"in", "out"}, 0, ""},
       {{"in", "out", "a*"}, 0, "match a*\n"},
       {{"in", "out", "a*", "more"}, 90, USAGE},
       {{"in"}, 90, USAGE},
       {{"--"}, 90, std::string("skeltool\n\tKorvane V3.25 386p ICCB 1.1\n\n") + USAGE},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run("skelshadow", c.args);
-    EXPECT_EQ(r.exitCode, c.code) << c.args.size();
-    EXPECT_EQ(r.err, c.err) << c.args.size();
-  }
+  });
   int status = interruptedStatus(dir, "skelshadow");
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
