@@ -8,6 +8,7 @@
 #include "display/vbe.h"
 #include "display/vesa.h"
 #include "runtime/Error.h"
+#include "runtime/byteOrder.h"
 #include "runtime/ourGetEnv.h"
 
 VesaState vesa = {};
@@ -21,8 +22,6 @@ struct VesaMode {
 };
 const VesaMode vesaModes[] = {{0x13, 320, 200},   {0x100, 640, 400},  {0x101, 640, 480},
                               {0x103, 800, 600},  {0x105, 1024, 768}, {0x107, 1280, 1024}};
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // One decimal integer as the formatted scan's %d reads it: white space, a sign, digits.
 bool scanInt(const char** pos, int* value) {
@@ -40,12 +39,12 @@ bool scanInt(const char** pos, int* value) {
 // Whether mode is in the controller's mode list: 16-bit numbers ending with 0xFFFF, behind
 // the far pointer at offset 14 of the controller information.
 bool inModeList(int mode) {
-  const uint16_t off = le16(vesa.ctrlInfo + 14);
-  const uint16_t seg = le16(vesa.ctrlInfo + 16);
+  const uint16_t off = getLE16(vesa.ctrlInfo + 14);
+  const uint16_t seg = getLE16(vesa.ctrlInfo + 16);
   for (uint32_t at = off; at + 2 <= 0x10000; at += 2) {
     const uint8_t* p = vbeSpan(seg, static_cast<uint16_t>(at), 2, VBE_READ);
     if (!p) return false;
-    const uint16_t m = le16(p);
+    const uint16_t m = getLE16(p);
     if (m == 0xFFFF) return false;
     if (m == mode) return true;
   }
@@ -150,8 +149,7 @@ int initDisplay(Display* d, int mode) {
     vesa.modeInfo[4] = 64;       // granularity, KB
     vesa.modeInfo[6] = 64;       // window size, KB
     vesa.modeInfo[9] = 0xA0;     // window A segment 0xA000
-    vesa.modeInfo[16] = 320 & 0xFF;
-    vesa.modeInfo[17] = 320 >> 8;
+    putLE16(vesa.modeInfo + 16, 320);
   } else {
     r = VbeRegs{0x4F01, 0, static_cast<uint16_t>(want), 0, vesa.modeInfo};
     vbeInt10(&r);
@@ -160,14 +158,14 @@ int initDisplay(Display* d, int mode) {
       Error("about VESA mode (0x%04x)\n", want);
       return 1;
     }
-    if ((le16(vesa.modeInfo) & 1) == 0) {
+    if ((getLE16(vesa.modeInfo) & 1) == 0) {
       Error("initDisplay: VESA mode ");
       Error("(0x%04x) is disabled\n", want);
       return 1;
     }
   }
 
-  const int granularity = le16(vesa.modeInfo + 4);
+  const int granularity = getLE16(vesa.modeInfo + 4);
   const int shift = granularityShift(granularity);
   if (shift < 0) {
     Error("initDisplay: Unsupported window granularity ");
@@ -176,10 +174,10 @@ int initDisplay(Display* d, int mode) {
   }
   vesa.granShift = shift;
   vesa.granMask = (1u << shift) - 1;
-  vesa.winBytes = static_cast<uint32_t>(le16(vesa.modeInfo + 6)) * 1024u;
-  vesa.winSeg[0] = le16(vesa.modeInfo + 8);
-  vesa.winSeg[1] = le16(vesa.modeInfo + 10);
-  vesa.pitch = le16(vesa.modeInfo + 16);
+  vesa.winBytes = static_cast<uint32_t>(getLE16(vesa.modeInfo + 6)) * 1024u;
+  vesa.winSeg[0] = getLE16(vesa.modeInfo + 8);
+  vesa.winSeg[1] = getLE16(vesa.modeInfo + 10);
+  vesa.pitch = getLE16(vesa.modeInfo + 16);
 
   const uint8_t winA = vesa.modeInfo[2];
   const uint8_t winB = vesa.modeInfo[3];

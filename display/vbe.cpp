@@ -11,6 +11,7 @@
 
 #include "display/vbeScreen.h"
 #include "runtime/Error.h"
+#include "runtime/byteOrder.h"
 #include "runtime/ourGetEnv.h"
 
 namespace {
@@ -65,11 +66,6 @@ struct Card {
 Card card;
 VbeCard nextKind = vbeDefaultCard();
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 bool isGraphics(int mode) { return sizeOfMode(mode) != nullptr; }
 
 bool inModeList(int mode) {
@@ -123,21 +119,21 @@ void buildRom() {
   memcpy(card.rom + ROM_OEM, oem, sizeof oem);
   int n = 0;
   for (uint16_t m : card.kind.modes) {
-    put16(card.rom + ROM_MODES + 2 * n++, m);
+    putLE16(card.rom + ROM_MODES + 2 * n++, m);
     if (m == 0xFFFF) break;
   }
-  if (n == 16 && card.kind.modes[15] != 0xFFFF) put16(card.rom + ROM_MODES + 2 * n, 0xFFFF);
+  if (n == 16 && card.kind.modes[15] != 0xFFFF) putLE16(card.rom + ROM_MODES + 2 * n, 0xFFFF);
 }
 
 void controllerInfo(uint8_t* block) {
   memset(block, 0, 256);
   memcpy(block, card.kind.signature, 4);
-  put16(block + 4, 0x0102);
-  put16(block + 6, ROM_OEM);
-  put16(block + 8, VBE_ROM_SEG);
-  put16(block + 14, ROM_MODES);
-  put16(block + 16, VBE_ROM_SEG);
-  put16(block + 18, static_cast<uint16_t>(card.kind.memoryKB / 64));
+  putLE16(block + 4, 0x0102);
+  putLE16(block + 6, ROM_OEM);
+  putLE16(block + 8, VBE_ROM_SEG);
+  putLE16(block + 14, ROM_MODES);
+  putLE16(block + 16, VBE_ROM_SEG);
+  putLE16(block + 18, static_cast<uint16_t>(card.kind.memoryKB / 64));
 }
 
 bool modeInfo(uint16_t mode, uint8_t* block) {
@@ -146,16 +142,16 @@ bool modeInfo(uint16_t mode, uint8_t* block) {
   memset(block, 0, 256);
   const bool vga = mode == VGA_MODE;
   const int pitch = pitchOf(mode);
-  put16(block + 0, card.kind.modeAttrs);
+  putLE16(block + 0, card.kind.modeAttrs);
   block[2] = vga ? 7 : card.kind.winAAttrs;
   block[3] = vga ? 0 : card.kind.winBAttrs;
-  put16(block + 4, vga ? 64 : card.kind.granularity);
-  put16(block + 6, vga ? 64 : card.kind.winSize);
-  put16(block + 8, vga ? 0xA000 : card.kind.winASeg);
-  put16(block + 10, vga ? 0 : card.kind.winBSeg);
-  put16(block + 16, static_cast<uint16_t>(pitch));
-  put16(block + 18, static_cast<uint16_t>(m->width));
-  put16(block + 20, static_cast<uint16_t>(m->height));
+  putLE16(block + 4, vga ? 64 : card.kind.granularity);
+  putLE16(block + 6, vga ? 64 : card.kind.winSize);
+  putLE16(block + 8, vga ? 0xA000 : card.kind.winASeg);
+  putLE16(block + 10, vga ? 0 : card.kind.winBSeg);
+  putLE16(block + 16, static_cast<uint16_t>(pitch));
+  putLE16(block + 18, static_cast<uint16_t>(m->width));
+  putLE16(block + 20, static_cast<uint16_t>(m->height));
   block[22] = 8;    // character cell
   block[23] = 16;
   block[24] = 1;    // planes
