@@ -78,7 +78,7 @@ int readColorMap(Display* d, uint8_t* red, uint8_t* green, uint8_t* blue, int fi
   const int asked = first;
   if (!clipEntries(&first, &count)) return 0;
   const int skip = first - asked;
-  VbeRegs r{0x1017, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
+  VbeRegs r{VGA_GET_DAC_BLOCK, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
   vbeInt10(&r);
   for (int i = 0; i < count; ++i) {
     red[skip + i] = static_cast<uint8_t>(d->dacBuf[3 * i] << 2);
@@ -102,7 +102,7 @@ int writeColorMap(Display* d, const uint8_t* red, const uint8_t* green, const ui
   memmove(d->red + first, red + skip, static_cast<size_t>(count));
   memmove(d->green + first, green + skip, static_cast<size_t>(count));
   memmove(d->blue + first, blue + skip, static_cast<size_t>(count));
-  VbeRegs r{0x1012, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
+  VbeRegs r{VGA_SET_DAC_BLOCK, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
   vbeInt10(&r);
   return 0;
 }
