@@ -66,8 +66,7 @@ void setDispParams(DispParams* p, const char* keyword, const char* value) {
         return;
       }
     }
-    Error("getDispParams: ");
-    Error("unknown filtertype - '%s'\n", value);
+    Error("getDispParams: unknown filtertype - '%s'\n", value);
   } else if (strcmp(keyword, "reconsflag") == 0) {
     p->reconsflag = flag(value);
   } else if (strcmp(keyword, "ditherflag") == 0) {
@@ -76,8 +75,7 @@ void setDispParams(DispParams* p, const char* keyword, const char* value) {
     const long k = strtol(value, nullptr, 10);
     p->shrinkfactor = static_cast<int16_t>(k < 0 ? 0 : k > 13 ? 13 : k);
   } else {
-    Error("setDispParams: ");
-    Error("unknown display command '%s'\n", keyword);
+    Error("setDispParams: unknown display command '%s'\n", keyword);
   }
 }
 
