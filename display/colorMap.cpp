@@ -55,17 +55,19 @@ int setFilterType(Display* d, int32_t code) {
 int setColorMap(Display* d) {
   const int type = d->filterType;
   switch (type) {
-    case 0:
-    case 1:
+    case FILTER_NHNV:
+    case FILTER_AHNV:
       if (d->ditherFlag == 1)
         cube252(d);
       else
         cube332(d);
       break;
-    case 16: ramp(d, true, false, false); break;
-    case 17: ramp(d, false, true, false); break;
-    case 18: ramp(d, false, false, true); break;
-    case 32: case 33: case 34: case 35: case 48: ramp(d, true, true, true); break;
+    case FILTER_RED: ramp(d, true, false, false); break;
+    case FILTER_GREEN: ramp(d, false, true, false); break;
+    case FILTER_BLUE: ramp(d, false, false, true); break;
+    case FILTER_GREY_R: case FILTER_GREY_G: case FILTER_GREY_B: case FILTER_GREY_A: case FILTER_LUMA:
+      ramp(d, true, true, true);
+      break;
     default:
       Error("setColorMap: unknown type (%d)\n", type);
       return 1;

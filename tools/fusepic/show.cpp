@@ -35,7 +35,7 @@ void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
   DispParams prm{};
   if (!opts->noParams) getDispParams(disp, &prm);
 
-  disp->setMode(disp, DISP_MODE, 0);
+  disp->setMode(disp, DISP_MODE, DISP_COLOR_MODE);
   // The dither flag goes first: the filter type loads the palette that goes with it.
   if (opts->dither || (!opts->noParams && prm.ditherflag == 1)) disp->setMode(disp, DISP_DITHER, 1);
   // Always the plain cube: the parameter file's filter is meant for other display uses.
