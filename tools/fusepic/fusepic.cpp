@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
   if (out->creatImage(out, names[2], 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
 
-  if (show.on) openShow(&show, out->xRes, out->yRes);
+  const LineSink onScreen = show.on ? openShow(&show, out->xRes, out->yRes) : LineSink{};
 
-  mergeImages(back, fore, out, dX, dY);
+  mergeImages(back, fore, out, dX, dY, onScreen);
 
   // Releasing the output completes its file; one left incomplete is a write error.
   if (releaseImage(out)) ourExit(EXIT_WRITE);
