@@ -1,0 +1,76 @@
+// Compressing a facet array: dropping the entries not kept and merging equal ones.
+#include <cstring>
+
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "scene/HomArray.h"
+#include "scene/firstEqual.h"
+
+namespace {
+
+// The bytes two entries are compared by: the first 8 of kind 1, the first 18 of kind 2, the
+// whole entry of any other kind; never more than the entry has. The kind lies inside the
+// compared bytes, so equal bytes mean equal kinds.
+uint32_t comparedBytes(const HomArray* a, const uint8_t* e) {
+  uint32_t size = static_cast<uint32_t>(a->entrySize);
+  uint32_t n = size;
+  if (size >= FACET_MIN_ENTRY) {
+    int16_t kind = facetKind(e);
+    if (kind == 1) n = 8;
+    else if (kind == 2) n = 18;
+  }
+  return n < size ? n : size;
+}
+
+}  // namespace
+
+HomArray* compressFA(HomArray* a, const uint8_t* keep, int16_t* map) {
+  if (!a) {
+    Error("compressFA: NULL facet array!\n");
+    return nullptr;
+  }
+  const int n = a->count;
+  if (n == 0) return a;
+  // 1: stays with a new index of its own; 3: merged into an earlier one; others: dropped.
+  uint8_t* marks = static_cast<uint8_t*>(getBytes(static_cast<size_t>(n)));
+  int32_t* first = static_cast<int32_t*>(getBytes(static_cast<size_t>(n) * sizeof(int32_t)));
+  for (int i = 0; i < n; ++i) marks[i] = (!keep || keep[i] == 1) ? 1 : 0;
+  scene::findFirstEqual(n, marks, [a](int32_t i) {
+    const uint8_t* e = HAEntryPtr(a, i);
+    return scene::ByteRun{e, comparedBytes(a, e)};
+  }, first);
+
+  int next = 0;
+  bool same = true;
+  for (int i = 0; i < n; ++i) {
+    map[i] = -1;
+    if (marks[i] != 1) {
+      same = false;
+    } else if (first[i] != i) {
+      map[i] = map[first[i]];
+      marks[i] = 3;
+      same = false;
+    } else {
+      map[i] = static_cast<int16_t>(next++);
+    }
+  }
+  freeBytes(first);
+  if (same) {
+    freeBytes(marks);
+    return a;
+  }
+
+  HomArray* out = newHomArray(next, a->entrySize, 1, 0);
+  for (int i = 0; i < n; ++i) {
+    if (marks[i] != 1) continue;
+    uint8_t* e = HAEntryPtr(out, map[i]);
+    memcpy(e, HAEntryPtr(a, i), static_cast<size_t>(a->entrySize));
+    if (a->entrySize < FACET_MIN_ENTRY) continue;
+    // A link to another entry follows it to its new place; -(-1 + 2) is -1 for a dropped one.
+    int idx = facetAttrIdx(e);
+    int k = -(idx + 2);
+    if (idx <= -2 && k < n) setFacetAttrIdx(e, static_cast<int16_t>(-(map[k] + 2)));
+  }
+  freeBytes(marks);
+  return out;
+}

@@ -1,0 +1,110 @@
+// What the scene library tests share: a clean settings state, the reader and writer states put
+// back around each test, packets read and written through memory streams, captured messages,
+// and a check that no accounted memory is left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "packet/packetLib.h"
+#include "runtime/runtimeLib.h"
+#include "scene/sceneLib.h"
+#include "tests/support/PacketFixture.h"
+#include "tests/support/SceneBuilder.h"
+#include "tests/support/Subprocess.h"
+
+using namespace scenefix;
+
+// Every reader and writer state back to its start.
+inline void resetSceneState() {
+  freeGetAL();
+  initGetAL(nullptr);
+  freeGetVL();
+  initGetVL(nullptr);
+  freeGetFA();
+  initGetFA(nullptr);
+  initGetPL(nullptr);
+  freeGetLL();
+  freeGetCAM();
+  freePutAL();
+  initPutAL();
+  freePutVL();
+  initPutVL();
+  freeAttrTypes();
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ERROR");
+    unsetenv("PACPATH");
+    setSettingsFile(dir.file("none.env").c_str());
+    resetErrorDestination();
+    setMaxBlockSize(4294967258ull);
+    copyNoMatchPackets(1);
+    resetSceneState();
+    startBytes = byteCnt;
+  }
+  void TearDown() override {
+    resetSceneState();
+    resetErrorDestination();
+    setSettingsFile(nullptr);
+    EXPECT_EQ(byteCnt, startBytes) << "accounted memory still held";
+  }
+
+  TempDir dir;
+  int32_t startBytes = 0;
+};
+
+// What f prints through Error.
+template <class F> std::string errOf(F&& f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
+// An input stream over the bytes of packet files, its header read: the reader's position.
+class PacketIn {
+ public:
+  explicit PacketIn(const FixturePacket& p) : PacketIn(packetFileBytes({p})) {}
+  explicit PacketIn(std::string bytes) : bytes_(std::move(bytes)) {
+    s = sOpenStream(bytes_.data(), static_cast<int32_t>(bytes_.size()), STREAM_READ);
+    EXPECT_EQ(getPacketHeader(s, &hdr), 0);
+  }
+  ~PacketIn() { closeStream(s); }
+  PacketIn(const PacketIn&) = delete;
+  PacketIn& operator=(const PacketIn&) = delete;
+  // The next header of the same bytes.
+  bool next() { return getPacketHeader(s, &hdr) == 0; }
+
+  Stream* s;
+  PacketHeader hdr{};
+
+ private:
+  std::string bytes_;
+};
+
+// An output stream into memory; bytes() is what has been written.
+class PacketOut {
+ public:
+  PacketOut() : s(sOpenStream(nullptr, 1 << 20, STREAM_WRITE)) {}
+  ~PacketOut() { closeStream(s); }
+  PacketOut(const PacketOut&) = delete;
+  PacketOut& operator=(const PacketOut&) = delete;
+  std::string bytes() const {
+    return std::string(reinterpret_cast<const char*>(s->bufBase), static_cast<size_t>(s->bufPtr - s->bufBase));
+  }
+  std::vector<ReadPacket> packets() const {
+    std::vector<ReadPacket> p;
+    EXPECT_TRUE(parsePacketBytes(bytes(), &p));
+    return p;
+  }
+
+  Stream* s;
+};
+
+// Holds a record by the holder rule for the length of a test.
+template <class T> ObjHolder<T> hold(T* obj) { return ObjHolder<T>(obj); }
