@@ -1,0 +1,43 @@
+// The geometry of an input list's polygons, and the cap polygons of one light.
+#include <cmath>
+
+#include "shadow/shdCaps.h"
+
+void capGeometry(CapBuild* b) {
+  const PolyList* pl = b->in;
+  for (int j = 0; j < pl->numPolys; ++j) {
+    const PolyDesc& d = pl->polys[j];
+    const int nv = d.numVerts;
+    Vec3f pos{0.0f, 0.0f, 0.0f}, normals{0.0f, 0.0f, 0.0f}, n{0.0f, 0.0f, 0.0f};
+    // The last vertex repeats the first: the first nv - 1 are the polygon's corners, and the
+    // pairs (k, k + 1) its edges.
+    for (int k = 0; k + 1 < nv; ++k) {
+      const float* vi = b->values + static_cast<int64_t>(polyVertex(pl, d, k)) * b->numVars;
+      const float* vj = b->values + static_cast<int64_t>(polyVertex(pl, d, k + 1)) * b->numVars;
+      vaccum(&pos, vertPos(vi));
+      vaccum(&normals, vertNormal(vi));
+      vaccum(&n, newellTerm(vertPos(vi), vertPos(vj)));
+    }
+    CapGeom& g = b->geom[j];
+    g.c = vscale(pos, 1.0f / static_cast<float>(nv - 1));
+    float len = std::sqrt(vdot(n, n));
+    // Vertices all on one line, or fewer than two, give no plane.
+    if (len == 0.0f) {
+      g.kind = CAP_DEGENERATE;
+      continue;
+    }
+    g.n = vscale(n, 1.0f / len);
+    g.kind = vdot(normals, g.n) < 0.0f ? CAP_FLIPPED : CAP_PLAIN;
+  }
+}
+
+int mkCapPolys(CapBuild* b, const int16_t* codes, int light, Stream* capStream) {
+  const PolyList* pl = b->in;
+  for (int j = 0; j < pl->numPolys; ++j) {
+    const PolyDesc& d = pl->polys[j];
+    const CapGeom& g = b->geom[j];
+    if (g.kind == CAP_DEGENERATE) continue;
+    if (checkCap(b, d, g.c, g.n, codes[d.attrIdx], light, capStream, g.kind == CAP_FLIPPED)) return 1;
+  }
+  return 0;
+}

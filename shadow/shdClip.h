@@ -1,0 +1,53 @@
+// What the near-plane polygons of one cap list share (shdclppl, projectBackward,
+// projectForward): the cap polygon at hand, scratch points, and the working batch.
+#pragma once
+
+#include <cstdint>
+
+#include "packet/Stream.h"
+#include "scene/PolyList.h"
+#include "shadow/shdMath.h"
+#include "shadow/shdRun.h"
+
+struct ClipState {
+  Stream* dstStream;         // the output
+  float nearCl;              // z of the near plane
+  PolyList* cap;             // the cap list
+  const float* ovl;          // its vertex values
+  int varknt;                // values a vertex
+  const PolyDesc* oldPD;     // the cap polygon at hand
+  const ShadowLight* thisLight;  // its light
+  int numv;                  // its vertex count; after the cut, the cut polygon's point count
+  int room;                  // points the scratch arrays oldv, dirv and vald hold
+  int newRoom;               // points newv holds
+  Vec3f* oldv;               // the polygon's positions, or the cut polygon
+  Vec3f* dirv;               // the direction toward the light from each point of oldv
+  uint8_t* vald;             // 1 for a point valid for the projection at hand
+  Vec3f* newv;               // the projected points
+  PolyList* newPL;           // the working list
+  int vertRoom;              // vertices its vertex list holds
+  int bCount;                // polygons in the working list
+  int vCount;                // vertices in the working list
+  int pCount;                // near-plane polygons made for this cap list so far; numbers them
+};
+
+extern ClipState clip;
+
+// The position of the cap polygon's vertex k.
+Vec3f clipVertex(int k);
+
+// Room for m points in oldv, dirv and vald, and for the walk's 2m + 1 points in newv.
+void clipRoom(int m);
+
+// The projections of the n = numv points of oldv whose validity vald gives: all of them when all
+// are valid, else the outline completed by bisection points where validity changes (sense > 0:
+// valid is dirv.z > 0, else dirv.z < 0). Returns the number of points in newv.
+int projectPoints(int sense);
+
+// Appends the first n points of newv as a near-plane polygon, in reverse order when reversed;
+// 0, or 1 after a failed write.
+int appendNearPolygon(int n, bool reversed);
+
+// The two projections of the cap polygon at hand; 0, or 1 after a failed write.
+int projectBackward();
+int projectForward();

@@ -1,0 +1,82 @@
+// The run settings, the table of shadow-casting lights, and the one rule by which every module
+// finds the direction from a point toward a light.
+#include <cmath>
+
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "scene/LightList.h"
+#include "scene/ShaderDesc.h"
+#include "shadow/shdRun.h"
+#include "shadow/shdVerts.h"
+
+ShadowRun shd;
+
+void initShadowRun() {
+  shd.worldSize = WORLD_SIZE_DEFAULT;
+  shd.lightOffset = 0;
+  shd.passBoth = 1;
+  shd.noDefaultLights = 0;
+  shd.umbragenistValue = 0;
+  shd.debug = 0;
+  shd.userLights = 0;
+  shd.initCaps = 1;
+  shd.lightKnt = 0;
+  shd.lits = nullptr;
+  shd.capFileNameBuf[0] = 0;
+  shd.actions = nullptr;
+}
+
+int getLights() {
+  if (shd.userLights == 0 && shd.noDefaultLights == 1) {
+    shd.lightKnt = 0;
+    return 0;
+  }
+  LightList* ll = getCurrLL();
+  VertList* vl = floatVertList(ll->vertList, "getLights");
+  if (!vl) return 1;
+  const float* values = vertFloats(vl);
+  if (ll->numLights > 0) shd.lits = static_cast<ShadowLight*>(getLBytes(sizeof(ShadowLight) * ll->numLights));
+  shd.lightKnt = ll->numLights;
+  // The light list reader has checked every vertIdx against its vertex list.
+  for (int i = 0; i < ll->numLights; ++i) {
+    const LightDesc& d = ll->lights[i];
+    const float* v = values + static_cast<int64_t>(d.vertIdx) * vl->numVars;
+    ShadowLight& s = shd.lits[i];
+    s.flags = d.flags;
+    s.vector = (d.flags & LIGHT_POSITIONAL) ? vertPos(v) : vertNormal(v);
+  }
+  dropObj(vl);
+  return 0;
+}
+
+Vec3f getPositionalDir(Vec3f position, Vec3f p) {
+  Vec3f d = vsub(position, p);
+  float len = std::sqrt(vdot(d, d));
+  if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
+  return {d.x / len, d.y / len, d.z / len};
+}
+
+Vec3f getLightDir(const ShadowLight* light, Vec3f p) {
+  if (!(light->flags & LIGHT_POSITIONAL)) return light->vector;
+  return getPositionalDir(light->vector, p);
+}
+
+const ShadowLight* lightOfNumber(int16_t number, const char* who) {
+  // Light numbers are index + lightOffset kept in 16 bits, so the index is their difference in
+  // 16 bits, whatever -I was.
+  int16_t index = static_cast<int16_t>(static_cast<uint16_t>(number) - static_cast<uint16_t>(shd.lightOffset));
+  if (index < 0 || index >= shd.lightKnt) {
+    Error("%s: light number %d has no light\n", who, number);
+    return nullptr;
+  }
+  return &shd.lits[index];
+}
+
+bool shaderLightNumber(const uint8_t* desc, int16_t* number, const char* who) {
+  if (descType(desc) != ATTR_SHADER || descLength(desc) < SHADERDESC_SIZE) {
+    Error("%s: attribute is no shadow shader\n", who);
+    return false;
+  }
+  *number = sdSp(desc);
+  return true;
+}

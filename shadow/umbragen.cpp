@@ -1,0 +1,77 @@
+// umbragen: reads a scene packet file and writes it again with shadow polygons added for every
+// light. The options fill the run settings; the work is the driver's (runUmbragen).
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "runtime/runtimeLib.h"
+#include "scene/Camera.h"
+#include "shadow/shadow.h"
+#include "shadow/shdRun.h"
+
+namespace {
+
+void shadowUsage() {
+  Error("Usage:   umbragen [options] inPacFile outPacFile [match]\n");
+  Error("options: [-I lightNum] [-s worldSize] [-N near] [-S] [-l] [-v value]\n");
+  ourExit(EXIT_USAGE);
+}
+
+// Numbers are converted as a 32-bit program converts them and then kept in 16 bits: a real
+// number truncated toward zero, where a value outside 32 bits (or a NaN) gives the integer
+// indefinite 0x80000000; a decimal integer held to 32 bits.
+int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+int32_t truncated(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t decimal(const char* s) {
+  long v = strtol(s, nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+constexpr ProgramInfo UMBRAGEN = {"umbragen",   PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "umbragen begin",
+                                  "umbragen end", shadowUsage,   2,              {FILE_IN, FILE_OUT, FILE_TEXT}};
+
+}  // namespace
+
+void umbragenMain(int argc, char** argv) {
+  startProgram(UMBRAGEN, argc, argv);
+  initShadowRun();
+  Camera* override = newCamera();
+  while (char letter = nextOption()) {
+    switch (letter) {
+      case 'I':
+        shd.lightOffset = low16(truncated(strtod(optionValue(), nullptr)));
+        break;
+      case 's':
+        shd.worldSize = static_cast<float>(strtod(optionValue(), nullptr));
+        break;
+      case 'N':
+        override->near = static_cast<float>(strtod(optionValue(), nullptr));
+        override->flags |= CAM_GIVE_NEAR;
+        break;
+      case 'S':
+        shd.passBoth = 0;
+        break;
+      case 'l':
+        shd.noDefaultLights = 1;
+        break;
+      case 'v':
+        shd.umbragenistValue = low16(decimal(optionValue()));
+        break;
+      case 'd':
+        shd.debug = low16(decimal(optionValue()));
+        break;
+      default:
+        unknownOption();
+    }
+  }
+  const char* const* names = beginWork();
+  runUmbragen(names[0], names[1], names[2], override);
+  endProgram(EXIT_OK);
+}
