@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "image/FileStream.h"
 #include "image/MipTable.h"
@@ -50,6 +51,15 @@ struct tbrun {
 
 static_assert(sizeof(rgba8) == 4, "rgba8 is 4 bytes");
 static_assert(sizeof(sbrun) == 6, "sbrun is 6 bytes");
+
+// The four colour bytes of a pixel, a run or a stream item as one word in this machine's order,
+// for comparing and moving whole pixels and for arithmetic that treats every byte alike.
+inline uint32_t loadPix(const void* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+inline void storePix(void* p, uint32_t v) { memcpy(p, &v, 4); }
 
 struct Image;
 

@@ -77,8 +77,10 @@ int TAVgetMipTable(Image* img);
 int TAVputMipTable(Image* img);
 
 // Byte order: in-place conversions between this machine's order and the opposite one.
-uint16_t TAVswapShort(uint16_t v);
-uint32_t TAVswapLong(uint32_t v);
+constexpr uint16_t TAVswapShort(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
+constexpr uint32_t TAVswapLong(uint32_t v) {
+  return v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24;
+}
 void TAVswapShort(int16_t* v);
 void TAVswapLong(int32_t* v);
 void TAVswapHeader(TAVHeader* hdr);

@@ -5,28 +5,28 @@
 #include "runtime/Error.h"
 
 void TAVencodeMipTable(const MipTable* mt, uint8_t out[MIPTABLE_FILE_SIZE]) {
-  putLE16(out + 0, static_cast<uint16_t>(mt->nLevels));
-  putLE16(out + 2, static_cast<uint16_t>(mt->size));
-  putLE32(out + 4, static_cast<uint32_t>(mt->bias));
-  putLE32(out + 8, static_cast<uint32_t>(mt->total));
+  putLE16s(out + 0, mt->nLevels);
+  putLE16s(out + 2, mt->size);
+  putLE32s(out + 4, mt->bias);
+  putLE32s(out + 8, mt->total);
   for (int i = 0; i < MIP_MAX_LEVELS; ++i) {
     uint8_t* p = out + 12 + 8 * i;
-    putLE16(p, static_cast<uint16_t>(mt->levels[i].xRes));
-    putLE16(p + 2, static_cast<uint16_t>(mt->levels[i].yRes));
-    putLE32(p + 4, static_cast<uint32_t>(mt->levels[i].offset));
+    putLE16s(p, mt->levels[i].xRes);
+    putLE16s(p + 2, mt->levels[i].yRes);
+    putLE32s(p + 4, mt->levels[i].offset);
   }
 }
 
 void TAVdecodeMipTable(const uint8_t in[MIPTABLE_FILE_SIZE], MipTable* mt) {
-  mt->nLevels = static_cast<int16_t>(getLE16(in + 0));
-  mt->size = static_cast<int16_t>(getLE16(in + 2));
-  mt->bias = static_cast<int32_t>(getLE32(in + 4));
-  mt->total = static_cast<int32_t>(getLE32(in + 8));
+  mt->nLevels = getLE16s(in + 0);
+  mt->size = getLE16s(in + 2);
+  mt->bias = getLE32s(in + 4);
+  mt->total = getLE32s(in + 8);
   for (int i = 0; i < MIP_MAX_LEVELS; ++i) {
     const uint8_t* p = in + 12 + 8 * i;
-    mt->levels[i].xRes = static_cast<int16_t>(getLE16(p));
-    mt->levels[i].yRes = static_cast<int16_t>(getLE16(p + 2));
-    mt->levels[i].offset = static_cast<int32_t>(getLE32(p + 4));
+    mt->levels[i].xRes = getLE16s(p);
+    mt->levels[i].yRes = getLE16s(p + 2);
+    mt->levels[i].offset = getLE32s(p + 4);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "image/FileStream.h"
 #include "image/TAVImage.h"
+#include "runtime/byteOrder.h"
 
 // The largest count a scanline call takes: the 16-bit pixel counts of the image record.
 constexpr int CODEC_MAX_COUNT = 32767;
@@ -52,6 +53,6 @@ inline bool runFits(int run, int left, const char* who) {
 
 // The 2-byte run word of an item, in the file's byte order.
 inline unsigned runWord(const uint8_t* item, int swapped) {
-  return swapped ? (static_cast<unsigned>(item[0]) << 8) | item[1]
-                 : (static_cast<unsigned>(item[1]) << 8) | item[0];
+  uint16_t word = getLE16(item);
+  return swapped ? TAVswapShort(word) : word;
 }

@@ -27,7 +27,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
       while (left > 0) {
         uint8_t* item = getItem(s);
         if (!item) break;
-        int run = item[4] | (item[5] << 8);
+        int run = getLE16(item + 4);
         if (!runFits(run, left, who)) return -1;
         uint32_t col = loadPix(item);
         for (int i = 0; i < run; ++i) storePix(out + i, col);

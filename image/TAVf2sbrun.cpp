@@ -38,7 +38,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       while (left > 0) {
         uint8_t* item = getItem(s);
         if (!item) goto readError;
-        int run = item[4] | (item[5] << 8);
+        int run = getLE16(item + 4);
         if (!runFits(run, left, who)) return -1;
         setRun(runs + n++, loadPix(item), run);
         left -= run;

@@ -12,8 +12,7 @@ int unsupported(int fmt) {
 
 inline void putRun(uint8_t* slot, uint32_t col, int run) {
   storePix(slot, col);
-  slot[4] = static_cast<uint8_t>(run);
-  slot[5] = static_cast<uint8_t>(run >> 8);
+  putLE16(slot + 4, static_cast<uint16_t>(run));
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
       uint8_t* slot = putItem(s);
       if (!slot) goto writeError;
       memcpy(slot, runs + i, 4);
-      slot[4] = static_cast<uint8_t>(runs[i].count);
-      slot[5] = static_cast<uint8_t>(runs[i].count >> 8);
+      putLE16(slot + 4, runs[i].count);
     }
   } else {
     bool reverse = fmt == TAVIMG_COLORMAP && img->swapped;

@@ -28,13 +28,8 @@ int TAVtbrun2fstrm(Image* img, int count, const tbrun* runs) {
       Error("TAVtbrun2fstrm: Error in file write\n");
       return -1;
     }
-    unsigned word = (static_cast<unsigned>(r.count) << 9) | r.index;
-    uint8_t lo = static_cast<uint8_t>(word), hi = static_cast<uint8_t>(word >> 8);
-    if (img->swapped) {
-      slot[0] = hi, slot[1] = lo;
-    } else {
-      slot[0] = lo, slot[1] = hi;
-    }
+    auto word = static_cast<uint16_t>(r.count << 9 | r.index);
+    putLE16(slot, img->swapped ? TAVswapShort(word) : word);
   }
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
@@ -53,23 +52,16 @@ int copyableLevels(const MipTable* mt, int inX, int inY, int wanted) {
   return n;
 }
 
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // One row of the next level: every byte the mean, rounded down, of the 2 x 2 bytes above it.
 // Two bytes are summed per addition: a 16-bit lane holds at most 4 x 255.
 void halveRow(const uint8_t* s0, const uint8_t* s1, uint8_t* out, int xSize) {
   constexpr uint32_t M = 0x00FF00FFu;
   for (int i = 0; i < xSize; ++i) {
-    uint32_t a = load32(s0 + 8 * i), b = load32(s0 + 8 * i + 4);
-    uint32_t c = load32(s1 + 8 * i), d = load32(s1 + 8 * i + 4);
+    uint32_t a = loadPix(s0 + 8 * i), b = loadPix(s0 + 8 * i + 4);
+    uint32_t c = loadPix(s1 + 8 * i), d = loadPix(s1 + 8 * i + 4);
     uint32_t lo = ((a & M) + (b & M) + (c & M) + (d & M)) >> 2 & M;
     uint32_t hi = (((a >> 8) & M) + ((b >> 8) & M) + ((c >> 8) & M) + ((d >> 8) & M)) >> 2 & M;
-    uint32_t v = lo | hi << 8;
-    std::memcpy(out + 4 * i, &v, 4);
+    storePix(out + 4 * i, lo | hi << 8);
   }
 }
 
