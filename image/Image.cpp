@@ -77,24 +77,6 @@ void flushImage(Image* img) {
   if (img && img->stream && img->mode == IMAGE_MODE_WRITE) fileFlush(img->stream, 1);
 }
 
-const char* imgFormatName(int format) {
-  switch (format) {
-    case IMG_UNDEFINED: return "IMG_UNDEFINED";
-    case IMG_RGBA8PIX: return "IMG_RGBA8PIX";
-    case IMG_RGBA8RUN: return "IMG_RGBA8RUN";
-    case IMG_INDEXPIX: return "IMG_INDEXPIX";
-    case IMG_INDEXPIXMAP: return "IMG_INDEXPIXMAP";
-    case IMG_INDEXRUN: return "IMG_INDEXRUN";
-    case IMG_INDEXRUNMAP: return "IMG_INDEXRUNMAP";
-    case IMG_COLORMAP: return "IMG_COLORMAP";
-    case IMG_MIPMAP: return "IMG_MIPMAP";
-    case IMG_1DBYTE: return "IMG_1DBYTE";
-    case IMG_1DRGBA8: return "IMG_1DRGBA8";
-    case IMG_TXTRONLY: return "IMG_TXTRONLY";
-    default: return "FORMAT UNKNOWN";
-  }
-}
-
 void dmpImage(Image* img, FILE* out) {
   fprintf(out, "\n\nImage '%s' is %s\n", img->fileName, img->swapped ? "swapped" : "not swapped");
   fprintf(out, "level      : %5d\n", img->level);

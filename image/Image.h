@@ -7,24 +7,9 @@
 #include <cstring>
 
 #include "image/FileStream.h"
+#include "image/ImageFormat.h"
 #include "image/MipTable.h"
 #include "runtime/Object.h"
-
-// Generic format codes, the same for every kind of image.
-enum {
-  IMG_UNDEFINED = 0,     // no format
-  IMG_RGBA8PIX = 1,      // one rgba8 pixel per image pixel
-  IMG_RGBA8RUN = 2,      // runs of rgba8 colour
-  IMG_INDEXPIX = 3,      // colour-map index per pixel (no native form)
-  IMG_INDEXPIXMAP = 4,   // the same with the map in the file (no native form)
-  IMG_INDEXRUN = 5,      // runs of colour-map indices, map in a separate file
-  IMG_INDEXRUNMAP = 6,   // runs of colour-map indices, map in the file
-  IMG_COLORMAP = 7,      // a colour map
-  IMG_MIPMAP = 8,        // a texture with a pyramid of mip levels
-  IMG_1DBYTE = 9,        // one byte per pixel
-  IMG_1DRGBA8 = 10,      // one rgba8 pixel per pixel, one-dimensional
-  IMG_TXTRONLY = 20      // a mip-map texture of the texture-only kind
-};
 
 // Kinds given to newImage.
 enum { IMAGE_KIND_TAV = 1, IMAGE_KIND_PIX = 2 };
@@ -150,9 +135,6 @@ void ImageNullRtn(Image* img, FILE* out);
 
 // Prints the kind-independent fields.
 void dmpImage(Image* img, FILE* out);
-
-// "IMG_RGBA8PIX" ...; "FORMAT UNKNOWN" for codes not in the table.
-const char* imgFormatName(int format);
 
 // Copies at most size - 1 characters of src and terminates dst.
 void imgCopyText(char* dst, const char* src, size_t size);

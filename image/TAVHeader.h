@@ -6,21 +6,6 @@
 #include "image/Image.h"
 #include "image/MipTable.h"
 
-// Native format codes.
-enum {
-  TAVIMG_UNDEFINED = -1,           // native code of a generic code without a native form
-  TAVIMG_RGBA8PIX = 2,             // r, g, b, a per pixel
-  TAVIMG_6LHRUN = 11,              // 6-byte runs: r, g, b, a, count low, count high
-  TAVIMG_2RUN = 12,                // 2-byte runs (len << 9 | entry), map in another file
-  TAVIMG_2RUNMAP = 13,             // the same with the map in the file
-  TAVIMG_COLORMAP = 20,            // a colour map
-  TAVIMG_TXRMAP = 21,              // texture map, pixels as TAVIMG_RGBA8PIX
-  TAVIMG_MIPMAP = 22,              // mip-map pyramid of rgba8 levels
-  TAVIMG_ONEDRGBA8 = 23,           // one-dimensional rgba8
-  TAVIMG_ONEDBYTE = 24,            // one grey byte per pixel
-  TAVIMG_MIPMAP_R_TXTR_ONLY = 27   // mip map, texture-only kind
-};
-
 constexpr uint32_t TAV_MAGIC = 0xE880;
 constexpr int TAV_VERSION = 2;
 constexpr int TAV_HEADER_SIZE = 1024; // bytes of the header in the file
@@ -87,8 +72,10 @@ void TAVswapHeader(TAVHeader* hdr);
 void TAVswapCMap(rgba8* cmap);
 void TAVswapMipTable(MipTable* mt);
 
-// Format tables.
-int TAVformat2IMG(int tavFormat);      // native -> generic; 0 for unknown codes
-int IMGformat2TAV(int imgFormat);      // generic -> native; -1 without a native form
-const char* TAVputAsc(int tavFormat);  // "TAVIMG_..." or "UNKNOWN TYPE"
-int TAVitemSize(int tavFormat);        // stream item bytes of a format; 0 without one
+// Where the scanlines of level 0 begin: after the mip table, after a colour map in the file, or
+// right after the header.
+constexpr int TAVdataOffset(int tavFormat) {
+  return tavHas(tavFormat, FMT_MIPMAP)        ? TAV_MIPDATA_OFFSET
+         : tavHas(tavFormat, FMT_MAP_IN_FILE) ? TAV_MAPDATA_OFFSET
+                                              : TAV_DATA_OFFSET;
+}

@@ -54,9 +54,8 @@ int freeTAVImage(Image* img) {
     tav->header->height = img->yRes;
     int fmt = tav->header->format;
     failed = TAVputHeader(img);
-    if (!failed && (fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY))
-      failed = TAVputMipTable(img);
-    if (!failed && (fmt == TAVIMG_2RUNMAP || fmt == TAVIMG_COLORMAP)) failed = TAVputCMap(img);
+    if (!failed && tavHas(fmt, FMT_MIPMAP)) failed = TAVputMipTable(img);
+    if (!failed && tavHas(fmt, FMT_MAP_IN_FILE)) failed = TAVputCMap(img);
   }
   freeFileStream(img->stream);
   img->stream = nullptr;

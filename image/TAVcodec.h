@@ -21,8 +21,8 @@ inline FileStream* codecStream(Image* img, int fmt) {
 }
 
 // The stream the pixel readers (as rgba8 pixels, as runs) take the items of format fmt from:
-// the rgba8 formats, the 6-byte and 2-byte runs and the byte format. Null after "<who>:
-// Unsupported image format" for any other format or a stream of another item size.
+// the formats read from stream items (FMT_READ). Null after "<who>: Unsupported image format"
+// for any other format or a stream of another item size.
 FileStream* readerStream(Image* img, int fmt, const char* who);
 
 // Colour-map entry e of the image, or null when the image holds fewer entries.

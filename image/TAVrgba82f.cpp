@@ -24,15 +24,7 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
     return 1;
   }
   int fmt = tav->header->format;
-  switch (fmt) {
-    case TAVIMG_RGBA8PIX:
-    case TAVIMG_MIPMAP:
-    case TAVIMG_ONEDRGBA8:
-    case TAVIMG_MIPMAP_R_TXTR_ONLY:
-    case TAVIMG_6LHRUN:
-    case TAVIMG_COLORMAP: break;
-    default: return unsupported(fmt);
-  }
+  if (!tavHas(fmt, FMT_PUT_PIXELS)) return unsupported(fmt);
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 

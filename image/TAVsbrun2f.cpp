@@ -20,8 +20,7 @@ int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
   }
   if (img->compact) compactsbrun(runs, &count);
   int fmt = tav->header->format;
-  if (fmt != TAVIMG_RGBA8PIX && fmt != TAVIMG_6LHRUN && fmt != TAVIMG_COLORMAP)
-    return unsupported(fmt);
+  if (!tavHas(fmt, FMT_PUT_RUNS)) return unsupported(fmt);
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 

@@ -125,8 +125,7 @@ Image* openImage(int compact) {
 }
 
 bool isIndexRun(const Image* img) {
-  int fmt = tavImage(const_cast<Image*>(img))->header->format;
-  return fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP;
+  return tavHas(tavImage(const_cast<Image*>(img))->header->format, FMT_MAP_RUNS);
 }
 
 // Every pass over one level that prepares. The first image is already prepared at the level;
@@ -219,7 +218,7 @@ void fuzzNativeImage(const uint8_t* data, size_t size) {
     fflush(f);
   }
   const int fmt = tavImage(img)->header->format;
-  const bool mip = fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY;
+  const bool mip = tavHas(fmt, FMT_MIPMAP);
   int maxLevel = 1;
   if (mip) {
     int n = img->mipTable->nLevels;
