@@ -1,6 +1,8 @@
 // The kind-independent part of an image: defaults, title, final flush, names and the dump.
 #include "image/Image.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -15,10 +17,33 @@ void imgCopyText(char* dst, const char* src, size_t size) {
   dst[n] = '\0';
 }
 
+namespace {
+
+// A holder that drops an image without asking (dropObj) gets the same completion; only the
+// result goes unseen.
+void freeImageObject(Object* obj) {
+  Image* img = static_cast<Image*>(obj);
+  img->freeImage(img);
+}
+
+}  // namespace
+
 int releaseImage(Image* img) {
   if (--img->refKnt > 0) return 0;
-  if (img->freeMth == freeTAVObject) return freeTAVImage(img);
-  img->freeMth(img);
+  return img->freeImage(img);
+}
+
+void closeImageFile(Image* img) {
+  freeFileStream(img->stream);
+  img->stream = nullptr;
+  if (img->fd != -1) close(img->fd);
+  img->fd = -1;
+}
+
+int freeImageBase(Image* img) {
+  flushImage(img);
+  closeImageFile(img);
+  freeObject(img);
   return 0;
 }
 
@@ -31,6 +56,8 @@ Image* newImage(int kind) {
 }
 
 void initImage(Image* img) {
+  img->freeMth = freeImageObject;
+  img->freeImage = freeImageBase;
   img->fd = -1;
   img->stream = nullptr;
   img->compact = 1;

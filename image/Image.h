@@ -61,13 +61,15 @@ using Sbrun2fstrmMth = int (*)(Image* img, int count, sbrun* runs);  // may merg
 using Tbrun2fstrmMth = int (*)(Image* img, int count, const tbrun* runs);
 using ChagImageMth = void (*)(Image* img);
 using DumpImageMth = void (*)(Image* img, FILE* out);
+using FreeImageMth = int (*)(Image* img);
 
 constexpr int IMAGE_TITLE_SIZE = 128;
 constexpr int IMAGE_DATE_SIZE = 28;
 constexpr int IMAGE_NAME_SIZE = 128;
 constexpr int IMAGE_NUM_MTHS = 13;
 
-// The image record. The free method (Object head) is the kind's.
+// The image record. The free method in the Object head is the same for every kind: it runs the
+// kind's own, freeImage, which says whether completing the file worked.
 struct Image : Object {
   int16_t fd;                       // file descriptor; -1 when none is open
   FileStream* stream;               // buffered stream over fd; null when there is none
@@ -83,6 +85,9 @@ struct Image : Object {
   int16_t swapped;                  // 1: the file is in the opposite byte order
   int16_t mode;                     // IMAGE_MODE_NONE, _READ or _WRITE
   MipTable* mipTable;               // level table of native images; null in PIX images
+  FreeImageMth freeImage;           // the kind's free method: completes a written file (what is
+                                    // buffered, the kind's header and tables) and frees the image
+                                    // with all it holds -> 0, or 1 when completing the file failed
 
   // The method table, slots 0 to 12.
   OpenImageMth openImage;           // 0: file name, open flags -> 0 ok, 1 failed
@@ -109,8 +114,16 @@ Image* newImage(int kind);
 // 0. Programs release their output with it, so a file left incomplete never ends in success.
 int releaseImage(Image* img);
 
-// Kind-independent defaults; called by the constructors right after allocation.
+// Kind-independent defaults; called by the constructors right after allocation. The free
+// method is freeImageBase until the kind sets its own.
 void initImage(Image* img);
+
+// The free method of a kind that holds nothing beyond the record, its stream and its descriptor
+// (the PIX kind): the final flush of a written stream, then stream, descriptor and record; 0.
+int freeImageBase(Image* img);
+
+// What every free method lets go of: the stream (freed) and the descriptor (closed).
+void closeImageFile(Image* img);
 
 // An empty title gives "Korvane V3.20 -- <pgmName> output"; a longer one keeps 127 characters.
 void setTitle(Image* img, const char* pgmName, const char* title);

@@ -339,9 +339,8 @@ TEST_F(NativeTest, CompletingTheFileCanFailAndTheImageIsStillFreed) {
   close(out->fd);
   int ro = open(path("out.tav").c_str(), O_RDONLY);
   out->fd = static_cast<int16_t>(ro);
-  out->refKnt = 0;
   capture();
-  EXPECT_EQ(freeTAVImage(out), 1);
+  EXPECT_EQ(releaseImage(out), 1);
   EXPECT_EQ(messages(), "TAVputHeader: Error writing header\n");
   EXPECT_EQ(fcntl(ro, F_GETFD), -1);   // closed
 }
