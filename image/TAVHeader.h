@@ -61,6 +61,20 @@ int TAVputHeader(Image* img);
 int TAVgetMipTable(Image* img);
 int TAVputMipTable(Image* img);
 
+// Rows of a mip level where the table places them in the file, moved by positioned reads and
+// writes past the stream and its position: nRows rows of level w from row `row` on (file order,
+// the top row first), xRes rgba8 pixels each, as they lie. Only the table's entry for the level
+// is asked, not its number of levels, so a level can be written before the table counts it.
+// Reading first writes out what the stream holds, so that what has been put is read back.
+// No message: the caller says what it was doing.
+enum {
+  MIP_ROWS_OK = 0,
+  MIP_ROWS_NO_PLACE = 1,   // not rows of the table, or before the level data; no positioning
+  MIP_ROWS_SHORT = 2       // the file gave or took fewer bytes
+};
+int TAVreadMipRows(Image* img, int w, int row, int nRows, rgba8* rows);
+int TAVwriteMipRows(Image* img, int w, int row, int nRows, const rgba8* rows);
+
 // Byte order: in-place conversions between this machine's order and the opposite one.
 constexpr uint16_t TAVswapShort(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
 constexpr uint32_t TAVswapLong(uint32_t v) {

@@ -1,5 +1,8 @@
-// The 132-byte mip table after the header of a mip-map file.
+// The 132-byte mip table after the header of a mip-map file, and the rows of the levels it
+// places.
 #include "image/TAVHeader.h"
+
+#include <cerrno>
 
 #include "image/imageIO.h"
 #include "runtime/Error.h"
@@ -59,4 +62,42 @@ int TAVputMipTable(Image* img) {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+// The file position of the rows, or -1 when the table has no such rows or puts them before the
+// level data (a wrapped offset).
+int64_t rowsAt(const Image* img, int w, int row, int nRows) {
+  if (w < 0 || w >= MIP_MAX_LEVELS) return -1;
+  const MipLevel& lv = img->mipTable->levels[w];
+  if (lv.xRes <= 0 || row < 0 || nRows < 0 || row > lv.yRes - nRows) return -1;
+  int32_t offset = mipRowOffset(lv, row);
+  return offset < 0 ? -1 : TAV_MIPDATA_OFFSET + static_cast<int64_t>(offset);
+}
+
+size_t rowBytes(const Image* img, int w, int nRows) {
+  return 4u * static_cast<size_t>(img->mipTable->levels[w].xRes) * static_cast<size_t>(nRows);
+}
+
+int transferResult(long moved, size_t bytes) {
+  if (moved == static_cast<long>(bytes)) return MIP_ROWS_OK;
+  return moved < 0 && (errno == ESPIPE || errno == EINVAL) ? MIP_ROWS_NO_PLACE : MIP_ROWS_SHORT;
+}
+
+}  // namespace
+
+int TAVreadMipRows(Image* img, int w, int row, int nRows, rgba8* rows) {
+  int64_t at = rowsAt(img, w, row, nRows);
+  if (at < 0) return MIP_ROWS_NO_PLACE;
+  flushImage(img);
+  size_t bytes = rowBytes(img, w, nRows);
+  return transferResult(preadFull(img->fd, rows, bytes, static_cast<off_t>(at)), bytes);
+}
+
+int TAVwriteMipRows(Image* img, int w, int row, int nRows, const rgba8* rows) {
+  int64_t at = rowsAt(img, w, row, nRows);
+  if (at < 0) return MIP_ROWS_NO_PLACE;
+  size_t bytes = rowBytes(img, w, nRows);
+  return transferResult(pwriteFull(img->fd, rows, bytes, static_cast<off_t>(at)), bytes);
 }

@@ -5,19 +5,6 @@
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
-namespace {
-
-// The bytes of a level, in the table's 32 bits: a product or sum that does not fit wraps, as
-// the table's numbers always have, instead of overflowing a signed integer.
-int32_t levelBytes(int xRes, int yRes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(xRes) * static_cast<uint32_t>(yRes) * 4u);
-}
-int32_t add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-}  // namespace
-
 int TAVprepReadImage(Image* img, int level) {
   TAVImage* tav = tavImage(img);
   TAVHeader* hdr = tav->header;
@@ -82,13 +69,14 @@ int TAVprepWriteImage(Image* img, int level) {
       hdr->height = img->yRes;
       mt->nLevels = 1;
       mt->levels[0] = MipLevel{img->xRes, img->yRes, 0};
-      mt->total = levelBytes(hdr->width, hdr->height);
+      mt->total = mipBytes(hdr->width, hdr->height);
       mt->size = 0;
       offset = TAV_MIPDATA_OFFSET;
     } else if (level > 0 && level < MIP_MAX_LEVELS) {
       mt->nLevels = static_cast<int16_t>(mt->nLevels + 1);
+      // Each level prepared goes after all that the table holds so far.
       mt->levels[level] = MipLevel{img->xRes, img->yRes, mt->total};
-      mt->total = add32(mt->total, levelBytes(img->xRes, img->yRes));
+      mt->total = mipLevelEnd(mt->levels[level]);
       offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
     }
   } else if (level == 0) {
