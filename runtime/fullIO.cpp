@@ -14,10 +14,10 @@ size_t callSize(size_t n) { return n > MAX_CALL ? MAX_CALL : n; }
 
 // The loops of the whole transfers, over one call that moves bytes at the given distance from
 // the start of the transfer.
-template <class Call> long readLoop(size_t n, Call call) {
+template <class Call> long readLoop(size_t least, size_t most, Call call) {
   size_t got = 0;
-  while (got < n) {
-    ssize_t r = call(got, callSize(n - got));
+  while (got < least) {
+    ssize_t r = call(got, callSize(most - got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -43,7 +43,7 @@ template <class Call> long writeLoop(size_t n, Call call) {
 }  // namespace
 
 long readFull(int fd, void* buf, size_t n) {
-  return readLoop(n, [&](size_t done, size_t k) { return read(fd, static_cast<char*>(buf) + done, k); });
+  return readLoop(n, n, [&](size_t done, size_t k) { return read(fd, static_cast<char*>(buf) + done, k); });
 }
 
 long writeFull(int fd, const void* buf, size_t n) {
@@ -53,7 +53,7 @@ long writeFull(int fd, const void* buf, size_t n) {
 }
 
 long preadFull(int fd, void* buf, size_t n, off_t at) {
-  return readLoop(n, [&](size_t done, size_t k) {
+  return readLoop(n, n, [&](size_t done, size_t k) {
     return pread(fd, static_cast<char*>(buf) + done, k, at + static_cast<off_t>(done));
   });
 }
@@ -64,9 +64,9 @@ long pwriteFull(int fd, const void* buf, size_t n, off_t at) {
   });
 }
 
-long readSome(int fd, void* buf, size_t n) {
-  ssize_t r;
-  do r = read(fd, buf, callSize(n));
-  while (r < 0 && errno == EINTR);
-  return static_cast<long>(r);
+long readAtLeast(int fd, void* buf, size_t least, size_t most) {
+  if (least > most) least = most;
+  return readLoop(least, most, [&](size_t done, size_t k) {
+    return read(fd, static_cast<char*>(buf) + done, k);
+  });
 }

@@ -16,6 +16,7 @@ long writeFull(int fd, const void* buf, size_t n);
 long preadFull(int fd, void* buf, size_t n, off_t at);
 long pwriteFull(int fd, const void* buf, size_t n, off_t at);
 
-// One read of up to n bytes, tried again when a signal interrupts it: what a buffer refill
-// wants, since a pipe hands over what it has. The bytes read, 0 at the end, -1 when it fails.
-long readSome(int fd, void* buf, size_t n);
+// Reads at most most bytes, going on only until least bytes are there or the file ends: what a
+// buffer refill wants, since a pipe hands over what it has and is not waited on for more. The
+// bytes read (fewer than least only at the end of the file), or -1 when reading fails.
+long readAtLeast(int fd, void* buf, size_t least, size_t most);

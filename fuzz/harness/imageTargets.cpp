@@ -12,6 +12,7 @@
 #include "fuzz/harness/Targets.h"
 #include "image/imageLib.h"
 #include "runtime/Object.h"
+#include "runtime/fullIO.h"
 
 namespace fuzzh {
 
@@ -201,7 +202,7 @@ void fuzzNativeImage(const uint8_t* data, size_t size) {
     if (name[0] && parts.size() > 1 && !reservedName(name)) {
       int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (fd >= 0) {
-        if (write(fd, parts[1].data(), parts[1].size()) != static_cast<ssize_t>(parts[1].size()))
+        if (writeFull(fd, parts[1].data(), parts[1].size()) != static_cast<long>(parts[1].size()))
           finding("cannot write the colour-map file");
         close(fd);
         memcpy(lastMapName, name, sizeof name);
