@@ -17,7 +17,7 @@ int TAVprepReadImage(Image* img, int level) {
 
   int64_t offset = -1;
   int fmt = hdr->format;
-  if (tavHas(fmt, FMT_MAP_RUNS) && level == -1) {
+  if (tavItems(fmt) == ITEMS_MAPRUN && level == -1) {
     // Level -1 of a map-run image is its colour map, read as a colour-map image.
     img->xRes = 1;
     img->yRes = tav->cmapCount;

@@ -28,7 +28,7 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 
-  if (fmt == TAVIMG_6LHRUN) {
+  if (tavItems(fmt) == ITEMS_RUN6) {
     uint32_t cur = loadPix(pixels);
     int run = 1;
     for (int i = 1; i < count; ++i) {

@@ -24,7 +24,7 @@ int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 
-  if (fmt == TAVIMG_6LHRUN) {
+  if (tavItems(fmt) == ITEMS_RUN6) {
     for (int i = 0; i < count; ++i) {
       // A run of no pixels would read back as damage; it carries nothing, so it is left out.
       if (runs[i].count == 0) continue;

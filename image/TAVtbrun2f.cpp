@@ -6,7 +6,7 @@ int TAVtbrun2fstrm(Image* img, int count, const tbrun* runs) {
   TAVImage* tav = tavImage(img);
   int fmt = tav->header->format;
   FileStream* s = nullptr;
-  if (tavHas(fmt, FMT_MAP_RUNS)) s = codecStream(img, fmt);
+  if (tavItems(fmt) == ITEMS_MAPRUN) s = codecStream(img, fmt);
   if (!s) {
     Error("TAVtbrun2fstrm: Unsupported image format '%s'\n", TAVputAsc(fmt));
     return -1;

@@ -43,7 +43,9 @@ template <class Call> long writeLoop(size_t n, Call call) {
 }  // namespace
 
 long readFull(int fd, void* buf, size_t n) {
-  return readLoop(n, n, [&](size_t done, size_t k) { return read(fd, static_cast<char*>(buf) + done, k); });
+  return readLoop(n, n, [&](size_t done, size_t k) {
+    return read(fd, static_cast<char*>(buf) + done, k);
+  });
 }
 
 long writeFull(int fd, const void* buf, size_t n) {

@@ -126,7 +126,7 @@ Image* openImage(int compact) {
 }
 
 bool isIndexRun(const Image* img) {
-  return tavHas(tavImage(const_cast<Image*>(img))->header->format, FMT_MAP_RUNS);
+  return tavItems(tavImage(const_cast<Image*>(img))->header->format) == ITEMS_MAPRUN;
 }
 
 // Every pass over one level that prepares. The first image is already prepared at the level;

@@ -420,12 +420,15 @@ TEST_F(CodecTest, EachCreatedFormatTakesItsWrites) {
     bool pixels, runs, mapRuns;
     size_t fileSize;   // the data start and the items of the writes taken
   };
-  const Case cases[] = {
-      {IMG_RGBA8PIX, true, true, false, 1024 + 2 * 4}, {IMG_RGBA8RUN, true, true, false, 1024 + 2 * 6},
-      {IMG_INDEXRUN, false, false, true, 1024 + 2},    {IMG_INDEXRUNMAP, false, false, true, 3072 + 2},
-      {IMG_COLORMAP, true, true, false, 3072 + 2 * 4}, {IMG_MIPMAP, true, false, false, 1156 + 4},
-      {IMG_1DBYTE, false, false, false, 1024},         {IMG_1DRGBA8, true, false, false, 1024 + 4},
-      {IMG_TXTRONLY, true, false, false, 1156 + 4}};
+  const Case cases[] = {{IMG_RGBA8PIX, true, true, false, 1024 + 2 * 4},
+                        {IMG_RGBA8RUN, true, true, false, 1024 + 2 * 6},
+                        {IMG_INDEXRUN, false, false, true, 1024 + 2},
+                        {IMG_INDEXRUNMAP, false, false, true, 3072 + 2},
+                        {IMG_COLORMAP, true, true, false, 3072 + 2 * 4},
+                        {IMG_MIPMAP, true, false, false, 1156 + 4},
+                        {IMG_1DBYTE, false, false, false, 1024},
+                        {IMG_1DRGBA8, true, false, false, 1024 + 4},
+                        {IMG_TXTRONLY, true, false, false, 1156 + 4}};
   for (const Case& c : cases) {
     Image* out = createNative(1, 3, c.format);
     rgba8 pixel[1] = {px(0x01020304)};
