@@ -1,4 +1,4 @@
-// The native image file: its 1024-byte header, format codes, byte order and the mip table.
+// The native image file: its 1024-byte header, byte order, and the mip table with its levels.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +75,8 @@ enum {
 int TAVreadMipRows(Image* img, int w, int row, int nRows, rgba8* rows);
 int TAVwriteMipRows(Image* img, int w, int row, int nRows, const rgba8* rows);
 
-// Byte order: in-place conversions between this machine's order and the opposite one.
+// Byte order: conversions between this machine's order and the opposite one (in place for
+// fields and records).
 constexpr uint16_t TAVswapShort(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
 constexpr uint32_t TAVswapLong(uint32_t v) {
   return v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24;
