@@ -36,6 +36,13 @@ inline void resetSceneState() {
   freeAttrTypes();
 }
 
+// What f prints through Error.
+template <class F> std::string errOf(F&& f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,16 +62,35 @@ class SceneTest : public ::testing::Test {
     EXPECT_EQ(byteCnt, startBytes) << "accounted memory still held";
   }
 
+  // A packet filter walk over the bytes of a file with the table; the walk's result, its
+  // messages and the packets written to the output.
+  struct Walk {
+    int result = -1;
+    std::string err;
+    std::vector<ReadPacket> out;
+  };
+  Walk walk(const std::string& bytes, const PacketAction* table, void* arg = nullptr) {
+    writeFile(dir.file("in.pac"), bytes);
+    Walk w;
+    w.err = errOf([&] {
+      PacketFilter* pf = newPacketFilter(dir.file("in.pac").c_str(), dir.file("out.pac").c_str(), nullptr);
+      ASSERT_NE(pf, nullptr);
+      w.result = filterPackets(pf, table, arg);
+      freePacketFilter(pf);
+    });
+    w.out = readPacketFile(dir.file("out.pac"));
+    return w;
+  }
+
   TempDir dir;
   int32_t startBytes = 0;
 };
 
-// What f prints through Error.
-template <class F> std::string errOf(F&& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
-}
+// The scene readers as the shadow generator's input walk has them.
+inline const PacketAction SCENE_ACTIONS[] = {
+    {PAC_ATTRLIST, 0xff, getALPac},     {PAC_VERTLIST, 0xff, getVLPac},   {PAC_SIMPLEPOLYS, 0xff, getPLPac},
+    {PAC_INDEXPOLYS, 0xff, getPLPac},   {PAC_LIGHTLIST, 0xff, getLLPac},  {PAC_CAMERA, 0xff, getCAMPac},
+    {PAC_HOMARRAY, 0xff, getFAPac},     {0, 0, nullptr}};
 
 // An input stream over the bytes of packet files, its header read: the reader's position.
 class PacketIn {
