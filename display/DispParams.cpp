@@ -59,15 +59,18 @@ void setDispParams(DispParams* p, const char* keyword, const char* value) {
     snprintf(diskName, sizeof diskName, "%s", value);
     p->diskname = diskName;
   } else if (strcmp(keyword, "filtertype") == 0) {
-    static const char* const names[] = {"NULL", "NHNV", "AHNV", "AHSV", "3", "4"};
-    for (int i = 0; i < 6; ++i) {
-      if (strcmp(value, names[i]) == 0) {
-        p->filtertype = static_cast<int16_t>(i - 1);
+    static const struct {
+      const char* name;
+      DispFilter code;
+    } filters[] = {{"NULL", FILTER_NULL}, {"NHNV", FILTER_NHNV}, {"AHNV", FILTER_AHNV},
+                   {"AHSV", FILTER_AHSV}, {"3", FILTER_CODE3},   {"4", FILTER_CODE4}};
+    for (const auto& f : filters) {
+      if (strcmp(value, f.name) == 0) {
+        p->filtertype = static_cast<int16_t>(f.code);
         return;
       }
     }
-    Error("getDispParams: ");
-    Error("unknown filtertype - '%s'\n", value);
+    Error("getDispParams: unknown filtertype - '%s'\n", value);
   } else if (strcmp(keyword, "reconsflag") == 0) {
     p->reconsflag = flag(value);
   } else if (strcmp(keyword, "ditherflag") == 0) {
@@ -76,8 +79,7 @@ void setDispParams(DispParams* p, const char* keyword, const char* value) {
     const long k = strtol(value, nullptr, 10);
     p->shrinkfactor = static_cast<int16_t>(k < 0 ? 0 : k > 13 ? 13 : k);
   } else {
-    Error("setDispParams: ");
-    Error("unknown display command '%s'\n", keyword);
+    Error("setDispParams: unknown display command '%s'\n", keyword);
   }
 }
 
@@ -86,7 +88,7 @@ void getDispParams(Display* d, DispParams* p) {
   strcpy(diskName, "IMAGE.6rn");
   p->diskname = diskName;
   p->screenflag = 1;
-  p->filtertype = 1;
+  p->filtertype = FILTER_AHNV;
   p->reconsflag = 1;
   p->ditherflag = 0;
   if (!d) {

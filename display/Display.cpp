@@ -37,7 +37,9 @@ Display* newDisplay() {
   d->name = "VESA SVGA";
   readColorMap(d, d->red, d->green, d->blue, 0, 256);
 
-  d->dispMode = d->filterType = d->ditherFlag = -1;
+  // Unset until the calls below and the caller set them.
+  d->dispMode = d->ditherFlag = -1;
+  d->filterType = FILTER_NULL;
   d->attr3 = d->attr4 = -1;
   d->attr5 = d->attr6 = 0;
   d->shrink = 0;
@@ -50,9 +52,9 @@ Display* newDisplay() {
   d->putRow = undefMth;
 
   // Colour mode, no dithering, quick shrinking; the filter type waits for the caller.
-  d->setMode(d, DISP_MODE, 0);
+  d->setMode(d, DISP_MODE, DISP_COLOR_MODE);
   d->setMode(d, DISP_DITHER, 0);
-  d->setMode(d, DISP_MINIFY, 1);
+  d->setMode(d, DISP_MINIFY, DISP_QUICK_MINIFY);
   d->setMode(d, DISP_ATTR4, 0);
   d->setMode(d, DISP_ATTR3, 0);
   d->setMode(d, DISP_ATTR5, -1);

@@ -52,6 +52,36 @@ enum DispAttr {
   DISP_MINIFY = 8       // 1 quick, 2 smooth shrinking
 };
 
+// Values of the display mode (DISP_MODE).
+enum DispModeValue {
+  DISP_COLOR_MODE = 0,  // colours are rgba8 and reduced by the filter type
+  DISP_INDEX_MODE = 1   // colours are palette indices
+};
+
+// Filter type codes (DISP_FILTER), the way colours are reduced to palette bytes.
+enum DispFilter {
+  FILTER_NULL = -1,    // none set
+  FILTER_NHNV = 0,     // 3-3-2 cube; 252-level dither
+  FILTER_AHNV = 1,     // 3-3-2 cube after lifting dark components; 252-level dither
+  FILTER_AHSV = 2,     // not shown by this display
+  FILTER_CODE3 = 3,    // named by their number in display.par; not shown by this display
+  FILTER_CODE4 = 4,
+  FILTER_RED = 16,     // red ramp, red channel
+  FILTER_GREEN = 17,   // green ramp, green channel
+  FILTER_BLUE = 18,    // blue ramp, blue channel
+  FILTER_GREY_R = 32,  // grey ramp, red channel
+  FILTER_GREY_G = 33,  // grey ramp, green channel
+  FILTER_GREY_B = 34,  // grey ramp, blue channel
+  FILTER_GREY_A = 35,  // grey ramp, alpha channel
+  FILTER_LUMA = 48     // grey ramp, luminance (5 r + 9 g + 2 b) >> 4
+};
+
+// Values of the minify mode (DISP_MINIFY): how a shrunken image picks its pixels.
+enum DispMinify {
+  DISP_QUICK_MINIFY = 1,  // one pixel of each block, rows at multiples only
+  DISP_SMOOTH_MINIFY = 2  // every row, and every run keeps a pixel
+};
+
 struct Display;
 
 // The method slots. Every method takes the display first; colours are DISP_COLOR_BYTES units.

@@ -6,7 +6,7 @@
 
 int color2raw252(Display* d, const uint8_t* colours, uint8_t* raw, int16_t count, int16_t, int16_t) {
   using namespace colorTables;
-  if (d->filterType != 1) {
+  if (d->filterType != FILTER_AHNV) {
     Error("color2raw252: unknown filter type (%d)!\n", static_cast<int>(d->filterType));
     return 1;
   }

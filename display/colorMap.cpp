@@ -55,17 +55,19 @@ int setFilterType(Display* d, int32_t code) {
 int setColorMap(Display* d) {
   const int type = d->filterType;
   switch (type) {
-    case 0:
-    case 1:
+    case FILTER_NHNV:
+    case FILTER_AHNV:
       if (d->ditherFlag == 1)
         cube252(d);
       else
         cube332(d);
       break;
-    case 16: ramp(d, true, false, false); break;
-    case 17: ramp(d, false, true, false); break;
-    case 18: ramp(d, false, false, true); break;
-    case 32: case 33: case 34: case 35: case 48: ramp(d, true, true, true); break;
+    case FILTER_RED: ramp(d, true, false, false); break;
+    case FILTER_GREEN: ramp(d, false, true, false); break;
+    case FILTER_BLUE: ramp(d, false, false, true); break;
+    case FILTER_GREY_R: case FILTER_GREY_G: case FILTER_GREY_B: case FILTER_GREY_A: case FILTER_LUMA:
+      ramp(d, true, true, true);
+      break;
     default:
       Error("setColorMap: unknown type (%d)\n", type);
       return 1;
@@ -78,7 +80,7 @@ int readColorMap(Display* d, uint8_t* red, uint8_t* green, uint8_t* blue, int fi
   const int asked = first;
   if (!clipEntries(&first, &count)) return 0;
   const int skip = first - asked;
-  VbeRegs r{0x1017, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
+  VbeRegs r{VGA_GET_DAC_BLOCK, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
   vbeInt10(&r);
   for (int i = 0; i < count; ++i) {
     red[skip + i] = static_cast<uint8_t>(d->dacBuf[3 * i] << 2);
@@ -102,7 +104,7 @@ int writeColorMap(Display* d, const uint8_t* red, const uint8_t* green, const ui
   memmove(d->red + first, red + skip, static_cast<size_t>(count));
   memmove(d->green + first, green + skip, static_cast<size_t>(count));
   memmove(d->blue + first, blue + skip, static_cast<size_t>(count));
-  VbeRegs r{0x1012, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
+  VbeRegs r{VGA_SET_DAC_BLOCK, static_cast<uint16_t>(first), static_cast<uint16_t>(count), 0, d->dacBuf};
   vbeInt10(&r);
   return 0;
 }

@@ -6,22 +6,6 @@
 
 #include "display/Display.h"
 
-// Filter type codes (display attribute 1).
-enum DispFilter {
-  FILTER_NULL = -1,   // none set
-  FILTER_NHNV = 0,    // 3-3-2 cube; 252-level dither
-  FILTER_AHNV = 1,    // 3-3-2 cube after lifting dark components; 252-level dither
-  FILTER_AHSV = 2,    // not shown by this display
-  FILTER_RED = 16,    // red ramp, red channel
-  FILTER_GREEN = 17,  // green ramp, green channel
-  FILTER_BLUE = 18,   // blue ramp, blue channel
-  FILTER_GREY_R = 32, // grey ramp, red channel
-  FILTER_GREY_G = 33, // grey ramp, green channel
-  FILTER_GREY_B = 34, // grey ramp, blue channel
-  FILTER_GREY_A = 35, // grey ramp, alpha channel
-  FILTER_LUMA = 48    // grey ramp, luminance (5 r + 9 g + 2 b) >> 4
-};
-
 // Stores the filter type and loads its palette (setColorMap's result).
 int setFilterType(Display* d, int32_t code);
 

@@ -7,11 +7,11 @@
 int clipScreen(DispArea* a, DispArea* b, DispArea* v) {
   if (a->xres <= 0 || a->yres <= 0 || a->xsize <= 0.0f || a->ysize <= 0.0f || b->xres <= 0 ||
       b->yres <= 0 || b->xsize <= 0.0f || b->ysize <= 0.0f) {
-    Error("clipScreen: Negative values in display specification\n");
-    Error("A (%d %d) (%f %f)\n", a->xres, a->yres, static_cast<double>(a->xsize),
-          static_cast<double>(a->ysize));
-    Error("B (%d %d) (%f %f)\n", b->xres, b->yres, static_cast<double>(b->xsize),
-          static_cast<double>(b->ysize));
+    Error("clipScreen: Negative values in display specification\n"
+          "A (%d %d) (%f %f)\n"
+          "B (%d %d) (%f %f)\n",
+          a->xres, a->yres, static_cast<double>(a->xsize), static_cast<double>(a->ysize), b->xres,
+          b->yres, static_cast<double>(b->xsize), static_cast<double>(b->ysize));
     ourExit(EXIT_GEOMETRY);
   }
   // The edges are worked out in 32 bits: a window far off the screen must not wrap onto it.

@@ -8,9 +8,9 @@
 //   addExitHook(releaseDisp);              // drops disp, once, if it is still held
 //   DispParams prm;
 //   getDispParams(disp, &prm);             // "display.par": window, shrink, ditherflag ...
-//   disp->setMode(disp, DISP_MODE, 0);     // colour mode
-//   disp->setMode(disp, DISP_DITHER, 1);   // when dithering: before the filter type
-//   disp->setMode(disp, DISP_FILTER, 0);   // loads the palette
+//   disp->setMode(disp, DISP_MODE, DISP_COLOR_MODE);
+//   disp->setMode(disp, DISP_DITHER, 1);             // when dithering: before the filter type
+//   disp->setMode(disp, DISP_FILTER, FILTER_NHNV);   // loads the palette
 //   disp->window.xres = ...;               // window size and offset as the tool wants them
 //   disp->viewportOk = static_cast<int16_t>(clipScreen(&disp->screen, &disp->window, &disp->viewport));
 //

@@ -3,9 +3,9 @@
 #include "runtime/Error.h"
 
 int setDisplayMode(Display* d, int32_t mode) {
-  if (mode == 1) {
-    d->filterType = -1;
-  } else if (mode != 0) {
+  if (mode == DISP_INDEX_MODE) {
+    d->filterType = FILTER_NULL;
+  } else if (mode != DISP_COLOR_MODE) {
     Error("setDisplayMode: unknown mode (%ld)!\n", static_cast<long>(mode));
     return 1;
   }

@@ -50,15 +50,15 @@ int setMode(Display* d, int16_t attr, int32_t value) {
 }
 
 int updateDispMths(Display* d) {
-  if (d->minifyMode == 1) {
+  if (d->minifyMode == DISP_QUICK_MINIFY) {
     d->minifyPix = qMinify;
     d->minifyRow = qMinifyRow;
-  } else if (d->minifyMode == 2) {
+  } else if (d->minifyMode == DISP_SMOOTH_MINIFY) {
     d->minifyPix = sMinify;
     d->minifyRow = sMinifyRow;
   }
   switch (d->dispMode) {
-    case 0:
+    case DISP_COLOR_MODE:
       d->raw2color = raw2col256;
       if (d->ditherFlag == 1) {
         d->color2raw = color2raw252;
@@ -70,7 +70,7 @@ int updateDispMths(Display* d) {
         d->fillRow = vesaFillRow;
       }
       return 0;
-    case 1:
+    case DISP_INDEX_MODE:
       d->fillRow = vesaFillRow;
       d->raw2color = raw2index;
       d->color2raw = index2raw;

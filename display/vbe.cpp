@@ -11,31 +11,10 @@
 
 #include "display/vbeScreen.h"
 #include "runtime/Error.h"
+#include "runtime/byteOrder.h"
 #include "runtime/ourGetEnv.h"
 
 namespace {
-
-enum : uint16_t { VBE_OK = 0x004F, VBE_FAILED = 0x014F, TEXT_MODE = 0x03, VGA_MODE = 0x13 };
-
-struct ModeSize {
-  uint16_t mode;
-  int16_t width;
-  int16_t height;
-};
-const ModeSize modeSizes[] = {{0x13, 320, 200},   {0x100, 640, 400},  {0x101, 640, 480},
-                              {0x103, 800, 600},  {0x105, 1024, 768}, {0x107, 1280, 1024}};
-
-const ModeSize* sizeOfMode(int mode) {
-  for (const ModeSize& m : modeSizes)
-    if (m.mode == mode) return &m;
-  return nullptr;
-}
-
-const ModeSize* modeOfSize(int width, int height) {
-  for (const ModeSize& m : modeSizes)
-    if (m.width == width && m.height == height) return &m;
-  return nullptr;
-}
 
 // The BIOS ROM: the OEM name and the mode list that the controller information points at.
 enum : uint16_t { ROM_OEM = 0x0080, ROM_MODES = 0x0100, ROM_BYTES = 0x0200 };
@@ -50,7 +29,7 @@ struct Window {
 struct Card {
   VbeCard kind = vbeDefaultCard();  // what the machine has, fixed while the card is on
   int users = 0;              // vbeOpen calls not yet closed
-  uint16_t mode = TEXT_MODE;
+  uint16_t mode = VIDEO_TEXT;
   uint8_t* vram = nullptr;
   uint32_t vramBytes = 0;
   uint8_t dac[768];
@@ -65,16 +44,11 @@ struct Card {
 Card card;
 VbeCard nextKind = vbeDefaultCard();
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-bool isGraphics(int mode) { return sizeOfMode(mode) != nullptr; }
+bool isGraphics(int mode) { return videoModeOf(mode) != nullptr; }
 
 bool inModeList(int mode) {
   for (uint16_t m : card.kind.modes) {
-    if (m == 0xFFFF) break;
+    if (m == VBE_MODES_END) break;
     if (m == mode) return true;
   }
   return false;
@@ -82,20 +56,20 @@ bool inModeList(int mode) {
 
 // The modes the card can be in: text, VGA 0x13, and the VBE modes of its list that it knows.
 bool canShow(int mode) {
-  if (mode == TEXT_MODE || mode == VGA_MODE) return true;
+  if (mode == VIDEO_TEXT || mode == VIDEO_VGA) return true;
   return card.kind.vbe && inModeList(mode) && isGraphics(mode);
 }
 
 int pitchOf(int mode) {
-  const ModeSize* m = sizeOfMode(mode);
+  const VideoMode* m = videoModeOf(mode);
   if (!m) return 0;
-  return mode == VGA_MODE ? m->width : m->width + card.kind.pitchPad;
+  return mode == VIDEO_VGA ? m->width : m->width + card.kind.pitchPad;
 }
 
 // Window w of the current mode; attrs 0 when there is none.
 Window windowOf(int w) {
-  if (card.mode == VGA_MODE) {
-    if (w == 0) return {7, 0xA000, 0x10000};
+  if (card.mode == VIDEO_VGA) {
+    if (w == 0) return {VGA_WIN_ATTRS, VGA_WIN_SEG, 0x10000};
     return {0, 0, 0};
   }
   if (!isGraphics(card.mode)) return {0, 0, 0};
@@ -107,7 +81,7 @@ Window windowOf(int w) {
 }
 
 uint32_t granularityBytes() {
-  return card.mode == VGA_MODE ? 0x10000u : static_cast<uint32_t>(card.kind.granularity) * 1024u;
+  return card.mode == VIDEO_VGA ? 0x10000u : static_cast<uint32_t>(card.kind.granularity) * 1024u;
 }
 
 void setVideoMode(uint16_t mode, bool clear) {
@@ -123,72 +97,71 @@ void buildRom() {
   memcpy(card.rom + ROM_OEM, oem, sizeof oem);
   int n = 0;
   for (uint16_t m : card.kind.modes) {
-    put16(card.rom + ROM_MODES + 2 * n++, m);
-    if (m == 0xFFFF) break;
+    putLE16(card.rom + ROM_MODES + 2 * n++, m);
+    if (m == VBE_MODES_END) break;
   }
-  if (n == 16 && card.kind.modes[15] != 0xFFFF) put16(card.rom + ROM_MODES + 2 * n, 0xFFFF);
+  if (n == 16 && card.kind.modes[15] != VBE_MODES_END) putLE16(card.rom + ROM_MODES + 2 * n, VBE_MODES_END);
 }
 
 void controllerInfo(uint8_t* block) {
   memset(block, 0, 256);
-  memcpy(block, card.kind.signature, 4);
-  put16(block + 4, 0x0102);
-  put16(block + 6, ROM_OEM);
-  put16(block + 8, VBE_ROM_SEG);
-  put16(block + 14, ROM_MODES);
-  put16(block + 16, VBE_ROM_SEG);
-  put16(block + 18, static_cast<uint16_t>(card.kind.memoryKB / 64));
+  memcpy(block + VBE_CI_SIGNATURE, card.kind.signature, 4);
+  putLE16(block + VBE_CI_VERSION, 0x0102);
+  putLE16(block + VBE_CI_OEM, ROM_OEM);
+  putLE16(block + VBE_CI_OEM + 2, VBE_ROM_SEG);
+  putLE16(block + VBE_CI_MODES, ROM_MODES);
+  putLE16(block + VBE_CI_MODES + 2, VBE_ROM_SEG);
+  putLE16(block + VBE_CI_MEMORY, static_cast<uint16_t>(card.kind.memoryKB / 64));
 }
 
 bool modeInfo(uint16_t mode, uint8_t* block) {
-  const ModeSize* m = sizeOfMode(mode);
+  const VideoMode* m = videoModeOf(mode);
   if (card.kind.failModeInfo || !m || !inModeList(mode)) return false;
   memset(block, 0, 256);
-  const bool vga = mode == VGA_MODE;
+  const bool vga = mode == VIDEO_VGA;
   const int pitch = pitchOf(mode);
-  put16(block + 0, card.kind.modeAttrs);
-  block[2] = vga ? 7 : card.kind.winAAttrs;
-  block[3] = vga ? 0 : card.kind.winBAttrs;
-  put16(block + 4, vga ? 64 : card.kind.granularity);
-  put16(block + 6, vga ? 64 : card.kind.winSize);
-  put16(block + 8, vga ? 0xA000 : card.kind.winASeg);
-  put16(block + 10, vga ? 0 : card.kind.winBSeg);
-  put16(block + 16, static_cast<uint16_t>(pitch));
-  put16(block + 18, static_cast<uint16_t>(m->width));
-  put16(block + 20, static_cast<uint16_t>(m->height));
-  block[22] = 8;    // character cell
-  block[23] = 16;
-  block[24] = 1;    // planes
-  block[25] = 8;    // bits per pixel
-  block[26] = 1;    // banks
-  block[27] = 4;    // packed pixels
+  putLE16(block + VBE_MI_ATTRS, card.kind.modeAttrs);
+  block[VBE_MI_WIN_A_ATTRS] = vga ? VGA_WIN_ATTRS : card.kind.winAAttrs;
+  block[VBE_MI_WIN_B_ATTRS] = vga ? 0 : card.kind.winBAttrs;
+  putLE16(block + VBE_MI_GRANULARITY, vga ? 64 : card.kind.granularity);
+  putLE16(block + VBE_MI_WIN_SIZE, vga ? 64 : card.kind.winSize);
+  putLE16(block + VBE_MI_WIN_A_SEG, vga ? VGA_WIN_SEG : card.kind.winASeg);
+  putLE16(block + VBE_MI_WIN_B_SEG, vga ? 0 : card.kind.winBSeg);
+  putLE16(block + VBE_MI_PITCH, static_cast<uint16_t>(pitch));
+  putLE16(block + VBE_MI_X_RES, static_cast<uint16_t>(m->width));
+  putLE16(block + VBE_MI_Y_RES, static_cast<uint16_t>(m->height));
+  block[VBE_MI_CHAR_W] = 8;
+  block[VBE_MI_CHAR_H] = 16;
+  block[VBE_MI_PLANES] = 1;
+  block[VBE_MI_BITS] = 8;
+  block[VBE_MI_BANKS] = 1;
+  block[VBE_MI_MODEL] = VBE_MODEL_PACKED;
   const uint32_t page = static_cast<uint32_t>(pitch) * static_cast<uint32_t>(m->height);
-  block[29] = static_cast<uint8_t>(page && card.vramBytes / page ? card.vramBytes / page - 1 : 0);
-  block[30] = 1;
+  block[VBE_MI_PAGES] = static_cast<uint8_t>(page && card.vramBytes / page ? card.vramBytes / page - 1 : 0);
+  block[VBE_MI_RESERVED] = 1;
   return true;
 }
 
 void vbeCall(VbeRegs* r) {
-  const uint8_t fn = r->ax & 0xFF;
-  switch (fn) {
-    case 0x00:
+  switch (r->ax) {
+    case VBE_CONTROLLER_INFO:
       controllerInfo(static_cast<uint8_t*>(r->buf));
       r->ax = VBE_OK;
       return;
-    case 0x01:
+    case VBE_MODE_INFO:
       r->ax = modeInfo(r->cx, static_cast<uint8_t*>(r->buf)) ? VBE_OK : VBE_FAILED;
       return;
-    case 0x02: {
-      const uint16_t mode = r->bx & 0x7FFF;
+    case VBE_SET_MODE: {
+      const uint16_t mode = r->bx & ~VBE_KEEP_MEMORY;
       if (card.kind.failSetMode || !canShow(mode)) {
         r->ax = VBE_FAILED;
         return;
       }
-      setVideoMode(mode, (r->bx & 0x8000) == 0);
+      setVideoMode(mode, (r->bx & VBE_KEEP_MEMORY) == 0);
       r->ax = VBE_OK;
       return;
     }
-    case 0x03:
+    case VBE_GET_MODE:
       if (card.kind.failGetMode) {
         r->ax = VBE_FAILED;
         return;
@@ -196,15 +169,16 @@ void vbeCall(VbeRegs* r) {
       r->bx = card.mode;
       r->ax = VBE_OK;
       return;
-    case 0x05: {
+    case VBE_WINDOW: {
       const int w = r->bx & 0xFF;
       const int sub = r->bx >> 8;
       // Mode 0x13 shows its one window at position 0 and has no banks.
-      if (w > 1 || card.mode == VGA_MODE || !(windowOf(w).attrs & 1) || sub > 1) {
+      if (w > 1 || card.mode == VIDEO_VGA || !(windowOf(w).attrs & VBE_WIN_EXISTS) ||
+          (sub != VBE_WINDOW_SET && sub != VBE_WINDOW_GET)) {
         r->ax = VBE_FAILED;
         return;
       }
-      if (sub == 0) {
+      if (sub == VBE_WINDOW_SET) {
         card.winPos[w] = r->dx;
         ++card.counts.windowSets;
       } else {
@@ -234,12 +208,12 @@ void paletteBlock(VbeRegs* r, bool write) {
   if (write && isGraphics(card.mode)) card.changed = true;
 }
 
-bool screenSizeOk(int width, int height) { return modeOfSize(width, height) != nullptr; }
+bool screenSizeOk(int width, int height) { return videoModeOfSize(width, height) != nullptr; }
 
 // Starts the card from its screen file, or in text mode.
 void powerOn() {
   card.kind = nextKind;
-  card.mode = TEXT_MODE;
+  card.mode = VIDEO_TEXT;
   card.winPos[0] = card.winPos[1] = 0;
   card.changed = false;
   card.counts = VbeCounts{};
@@ -270,7 +244,7 @@ void powerOn() {
           card.screenName);
     return;
   }
-  const ModeSize* m = modeOfSize(width, height);
+  const VideoMode* m = videoModeOfSize(width, height);
   const int pitch = pitchOf(m->mode);
   if (!canShow(m->mode) || static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height) > card.vramBytes) {
     Error("vbeOpen: the card has no mode for the %d x %d screen of '%s', it starts in text mode\n",
@@ -287,7 +261,7 @@ void powerOn() {
 }
 
 void powerOff() {
-  const ModeSize* m = sizeOfMode(card.mode);
+  const VideoMode* m = videoModeOf(card.mode);
   const int pitch = pitchOf(card.mode);
   if (card.keepScreen && card.changed && m &&
       static_cast<uint64_t>(pitch) * static_cast<uint64_t>(m->height) <= card.vramBytes) {
@@ -297,7 +271,7 @@ void powerOff() {
   free(card.vram);
   card.vram = nullptr;
   card.vramBytes = 0;
-  card.mode = TEXT_MODE;
+  card.mode = VIDEO_TEXT;
   card.changed = false;
 }
 
@@ -307,15 +281,15 @@ VbeCard vbeDefaultCard() {
   VbeCard c{};
   c.vbe = true;
   memcpy(c.signature, "VESA", 4);
-  const uint16_t modes[] = {0x13, 0x100, 0x101, 0x103, 0x105, 0x107, 0xFFFF};
-  for (uint16_t& m : c.modes) m = 0xFFFF;
-  memcpy(c.modes, modes, sizeof modes);
-  c.modeAttrs = 0x1B;  // supported, extended information, colour, graphics
-  c.winAAttrs = 7;     // exists, readable, writable
+  for (uint16_t& m : c.modes) m = VBE_MODES_END;
+  int n = 0;
+  for (const VideoMode& m : videoModes) c.modes[n++] = m.mode;
+  c.modeAttrs = VBE_MODE_SUPPORTED | VBE_MODE_EXTINFO | VBE_MODE_COLOUR | VBE_MODE_GRAPHICS;
+  c.winAAttrs = VBE_WIN_EXISTS | VBE_WIN_READABLE | VBE_WIN_WRITABLE;
   c.winBAttrs = 0;
   c.granularity = 64;
   c.winSize = 64;
-  c.winASeg = 0xA000;
+  c.winASeg = VGA_WIN_SEG;
   c.winBSeg = 0;
   c.pitchPad = 0;
   c.memoryKB = 2048;
@@ -334,23 +308,22 @@ void vbeClose() {
 }
 
 void vbeInt10(VbeRegs* r) {
-  const uint8_t ah = static_cast<uint8_t>(r->ax >> 8);
   const uint8_t al = static_cast<uint8_t>(r->ax & 0xFF);
-  switch (ah) {
-    case 0x00: {
-      const uint16_t mode = al & 0x7F;
-      if (mode == TEXT_MODE || mode == VGA_MODE) setVideoMode(mode, (al & 0x80) == 0);
+  switch (r->ax & 0xFF00) {
+    case VGA_SET_MODE: {
+      const uint16_t mode = al & ~VGA_KEEP_MEMORY;
+      if (mode == VIDEO_TEXT || mode == VIDEO_VGA) setVideoMode(mode, (al & VGA_KEEP_MEMORY) == 0);
       return;
     }
-    case 0x0F:
-      r->ax = static_cast<uint16_t>(((card.mode == VGA_MODE ? 40 : 80) << 8) | (card.mode & 0xFF));
+    case VGA_GET_MODE:
+      r->ax = static_cast<uint16_t>(((card.mode == VIDEO_VGA ? 40 : 80) << 8) | (card.mode & 0xFF));
       r->bx &= 0x00FF;
       return;
-    case 0x10:
-      if (al == 0x12) paletteBlock(r, true);
-      if (al == 0x17) paletteBlock(r, false);
+    case VGA_PALETTE:
+      if (r->ax == VGA_SET_DAC_BLOCK) paletteBlock(r, true);
+      if (r->ax == VGA_GET_DAC_BLOCK) paletteBlock(r, false);
       return;
-    case 0x4F:
+    case VBE_FUNCTIONS:
       if (card.kind.vbe) vbeCall(r);
       return;
     default:
@@ -364,10 +337,10 @@ uint8_t* vbeSpan(uint16_t segment, uint16_t offset, uint32_t len, int access) {
     return card.rom + offset;
   }
   if (!card.vram) return nullptr;
-  const uint8_t need = access == VBE_WRITE ? 4 : 2;
+  const uint8_t need = access == VBE_WRITE ? VBE_WIN_WRITABLE : VBE_WIN_READABLE;
   for (int w = 0; w < 2; ++w) {
     const Window win = windowOf(w);
-    if ((win.attrs & 1) == 0 || (win.attrs & need) == 0 || win.segment != segment) continue;
+    if ((win.attrs & VBE_WIN_EXISTS) == 0 || (win.attrs & need) == 0 || win.segment != segment) continue;
     // Past the window's end there is no memory in the segment: nothing is there.
     if (static_cast<uint32_t>(offset) + len > win.bytes) return nullptr;
     const uint64_t at = static_cast<uint64_t>(card.winPos[w]) * granularityBytes() + offset;

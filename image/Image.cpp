@@ -7,6 +7,7 @@
 #include "image/PIXImage.h"
 #include "image/TAVImage.h"
 #include "runtime/Timer.h"
+#include "runtime/version.h"
 
 void imgCopyText(char* dst, const char* src, size_t size) {
   if (size == 0) return;
@@ -65,7 +66,7 @@ void initImage(Image* img) {
 
 void setTitle(Image* img, const char* pgmName, const char* title) {
   if (!title || !*title)
-    snprintf(img->title, sizeof img->title, "Korvane %s -- %s output", "V3.20",
+    snprintf(img->title, sizeof img->title, "Korvane %s -- %s output", VERSION_IMAGE,
              pgmName ? pgmName : "");
   else
     imgCopyText(img->title, title, sizeof img->title);

@@ -13,6 +13,6 @@
 #include "runtime/nameCmp.h"
 #include "runtime/open.h"
 #include "runtime/ourGetEnv.h"
-#include "runtime/options.h"
 #include "runtime/ourOpen.h"
+#include "runtime/skeleton.h"
 #include "runtime/version.h"

@@ -1,5 +1,10 @@
-// The version banner of the option "--".
+// The version texts and the version banner of the option "--".
 #pragma once
+
+// The version of the image programs and the interchange tools, and of umbragen. The image
+// library also writes the first into the default title of every image it makes.
+inline constexpr char VERSION_IMAGE[] = "V3.20";
+inline constexpr char VERSION_SHADOW[] = "V3.25";
 
 // Prints the name, "\tKorvane <ver> <platform>\n", each extra line and an empty line, then
 // calls usage() (exit 90). Extra lines may be null.

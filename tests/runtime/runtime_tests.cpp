@@ -411,13 +411,13 @@ TEST_F(Runtime, ExitHooksAndUsage) {
   EXPECT_EXIT(
       {
         setUsage(deathUsage);
-        version("tool", "V3.20", "VESA SVGA", nullptr, nullptr);
+        version("tool", VERSION_IMAGE, "VESA SVGA", nullptr, nullptr);
       },
       testing::ExitedWithCode(90), "^tool\n\tKorvane V3.20 M5\n\tVESA SVGA\n\nusage line\n$");
   EXPECT_EXIT(
       {
         setProgram(PROGRAM_SHADOW, deathUsage);
-        version("umbragen", "V3.25", nullptr, nullptr, nullptr);
+        version("umbragen", VERSION_SHADOW, nullptr, nullptr, nullptr);
       },
       testing::ExitedWithCode(90), "^umbragen\n\tKorvane V3.25 386p ICCB 1.1\n\nusage line\n$");
   setProgram(PROGRAM_IMAGE, nullptr);

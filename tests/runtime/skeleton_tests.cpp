@@ -15,7 +15,26 @@ const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
     "options: [-v value] [-p x y] [-w seconds]\n";
 
-class Skeleton : public ToolTest {};
+// A run of a program on the skeleton: its arguments, the exit code and standard error it must
+// give (nothing ever goes to standard output without STAMP).
+struct Case {
+  std::vector<std::string> args;
+  int code;
+  std::string err;
+};
+
+class Skeleton : public ToolTest {
+ protected:
+  void expectRuns(const char* program, const std::vector<Case>& cases) const {
+    for (const Case& c : cases) {
+      RunResult r = run(program, c.args);
+      std::string what = testing::PrintToString(c.args);
+      EXPECT_EQ(r.exitCode, c.code) << what;
+      EXPECT_EQ(r.err, c.err) << what;
+      EXPECT_EQ(r.out, "") << what;
+    }
+  }
+};
 
 TEST_F(Skeleton, StampsAndWork) {
   writeFile(dir.file("in"), "payload");
@@ -47,12 +66,7 @@ TEST_F(Skeleton, ArgumentFileFailures) {
   writeFile(dir.file("a"), "-@ b");
   writeFile(dir.file("b"), "-@ a");
   writeFile(dir.file("empty"), "");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  expectRuns("skeltool", {
       {{"in", "out", "-@"}, 90, std::string("skeltool: '-@' more values expected\n") + USAGE},
       {{"-@", "missing", "in", "out"}, 90, std::string("skeltool: file missing not found\n") + USAGE},
       {{"-@", "tail", "in", "out"}, 0, "getFileArgs: -@ argument with no filename!\nvalue 7\n"},
@@ -60,35 +74,20 @@ TEST_F(Skeleton, ArgumentFileFailures) {
       {{"-@", "self", "in", "out"}, 90,
        "getFileArgs: argument files nested too deep at self\n" + std::string(USAGE)},
       {{"-@", "a", "in", "out"}, 90, "getFileArgs: argument files nested too deep at a\n" + std::string(USAGE)},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run("skeltool", c.args);
-    EXPECT_EQ(r.exitCode, c.code) << c.args[1];
-    EXPECT_EQ(r.err, c.err) << c.args[1];
-  }
+  });
 }
 
 TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
   writeFile(dir.file("in"), "x");
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
-      {{"in"}, USAGE},
-      {{"in", "out", "more"}, USAGE},
-      {{"-x", "in", "out"}, std::string("skeltool: '-x' unknown option\n") + USAGE},
-      {{"-V", "in", "out"}, std::string("skeltool: '-V' unknown option\n") + USAGE},
-      {{"in", "out", "-p", "1"}, std::string("skeltool: '-p' more values expected\n") + USAGE},
-      {{"--"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
-      {{"--anything", "in", "out"}, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
-  };
-  for (const Case& c : cases) {
-    RunResult r = run("skeltool", c.args);
-    EXPECT_EQ(r.exitCode, 90) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    EXPECT_EQ(r.out, "");
-  }
+  expectRuns("skeltool", {
+      {{"in"}, 90, USAGE},
+      {{"in", "out", "more"}, 90, USAGE},
+      {{"-x", "in", "out"}, 90, std::string("skeltool: '-x' unknown option\n") + USAGE},
+      {{"-V", "in", "out"}, 90, std::string("skeltool: '-V' unknown option\n") + USAGE},
+      {{"in", "out", "-p", "1"}, 90, std::string("skeltool: '-p' more values expected\n") + USAGE},
+      {{"--"}, 90, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+      {{"--anything", "in", "out"}, 90, std::string("skeltool\n\tKorvane V3.20 M5\n\n") + USAGE},
+  });
   // Only the second character names the option; a lone "-" is a file name.
   RunResult r = run("skeltool", {"-vvv", "3", "in", "out"});
   EXPECT_EQ(r.exitCode, 0);
@@ -100,29 +99,52 @@ TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
   EXPECT_EQ(readFile(dir.file("errs.txt")), std::string("skeltool: '-q' unknown option\n") + USAGE);
 }
 
-TEST_F(Skeleton, InterruptEndsWithNine) {
+// Starts the program on a long wait, sends it Ctrl-C once its options are read, and returns
+// its wait status.
+int interruptedStatus(const TempDir& dir, const char* program) {
   writeFile(dir.file("in"), "x");
   int errPipe[2];
-  ASSERT_EQ(pipe(errPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(errPipe[1], 2);
     close(errPipe[0]);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    std::string path = programPath("skeltool");
+    std::string path = programPath(program);
     execl(path.c_str(), path.c_str(), "-w", "20", "in", "out", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(errPipe[1]);
   char buf[16] = {};
-  ASSERT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the handler is in place
+  EXPECT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the options are read
   EXPECT_STREQ(buf, "waiting\n");
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
   close(errPipe[0]);
+  return status;
+}
+
+TEST_F(Skeleton, InterruptEndsWithNine) {
+  int status = interruptedStatus(dir, "skeltool");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 9);
+}
+
+// The shadow generator's kind: its own version and platform, an optional positional text after
+// the two file names, and no break handler.
+TEST_F(Skeleton, ShadowKind) {
+  writeFile(dir.file("in"), "x");
+  expectRuns("skelshadow", {
+      {{"in", "out"}, 0, ""},
+      {{"in", "out", "a*"}, 0, "match a*\n"},
+      {{"in", "out", "a*", "more"}, 90, USAGE},
+      {{"in"}, 90, USAGE},
+      {{"--"}, 90, std::string("skeltool\n\tKorvane V3.25 386p ICCB 1.1\n\n") + USAGE},
+  });
+  int status = interruptedStatus(dir, "skelshadow");
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// A small program that follows the main skeleton of every tool: begin stamp, argument files,
-// options, usage and banner, the work (a file copy), end stamp. The runtime's end-to-end tests
-// run it, and it stands in for the programs in a quick check of a new build.
+// A small program on the main skeleton of every tool: begin stamp, argument files, options,
+// usage and banner, the work (a file copy), end stamp. The runtime's end-to-end tests run it,
+// and it stands in for the programs in a quick check of a new build. Built a second time as
+// skelshadow, the shadow generator's kind of program, which takes an optional match text
+// after its two file names.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,50 +19,44 @@ void skelUsage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, skelUsage);
-  ourInit();
-  initTime();
-  stamp("skeltool begin");
-  initAtArgs(&argc, &argv, "skeltool", nullptr);
+#ifdef SKEL_SHADOW
+constexpr ProgramInfo SKELTOOL = {"skeltool", PROGRAM_SHADOW, VERSION_SHADOW, nullptr,
+                                   "skeltool begin", "skeltool end", skelUsage,
+                                   2, {FILE_IN, FILE_OUT, FILE_TEXT}};
+#else
+constexpr ProgramInfo SKELTOOL = {"skeltool", PROGRAM_IMAGE, VERSION_IMAGE, nullptr,
+                                   "skeltool begin", "skeltool end", skelUsage,
+                                   2, {FILE_IN, FILE_OUT}};
+#endif
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(SKELTOOL, argc, argv);
   int waitSecs = 0;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
-        break;
+  while (char letter = nextOption()) {
+    switch (letter) {
       case 'v':
-        needValues(argc, argv, i, 1);
-        Error("value %d\n", atoi(argv[++i]));
+        Error("value %d\n", atoi(optionValue()));
         break;
-      case 'p':
-        needValues(argc, argv, i, 2);
-        Error("point %g %g\n", strtod(argv[i + 1], nullptr), strtod(argv[i + 2], nullptr));
-        i += 2;
+      case 'p': {
+        const char* const* v = optionValues(2);
+        Error("point %g %g\n", strtod(v[0], nullptr), strtod(v[1], nullptr));
         break;
+      }
       case 'w':
-        needValues(argc, argv, i, 1);
-        waitSecs = atoi(argv[++i]);
+        waitSecs = atoi(optionValue());
         break;
-      case '-':
-        version("skeltool", "V3.20", nullptr, nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
 
+  const char* const* names = beginWork();
+  if (names[2]) Error("match %s\n", names[2]);
   if (waitSecs > 0) {
     Error("waiting\n");
     sleep(static_cast<unsigned>(waitSecs));
   }
   int rc = copyFile(names[0], names[1]);
   if (rc) ourExit(rc);
-
-  freeAtArgs();
-  stamp("skeltool end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

@@ -26,12 +26,11 @@ struct Place {
   int16_t x = 0, y = 0;
 };
 
-void takePair(int argc, char** argv, int* i, Place* p) {
-  needValues(argc, argv, *i, 2);
+void takePair(Place* p) {
+  const char* const* v = optionValues(2);
   p->given = 1;
-  p->x = static_cast<int16_t>(toInt(argv[*i + 1]));
-  p->y = static_cast<int16_t>(toInt(argv[*i + 2]));
-  *i += 2;
+  p->x = static_cast<int16_t>(toInt(v[0]));
+  p->y = static_cast<int16_t>(toInt(v[1]));
 }
 
 // Opens an input image and prepares its level 0; either failure ends the run.
@@ -42,53 +41,45 @@ void openInput(Image* img, const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, fuseUsage);
-  ourInit();
-  initTime();
-  stamp("fusepic begin");
-  initAtArgs(&argc, &argv, "fusepic", nullptr);
+constexpr ProgramInfo FUSEPIC = {"fusepic", PROGRAM_IMAGE, VERSION_IMAGE, "VESA SVGA",
+                                  "fusepic begin", "fusepic end", fuseUsage,
+                                  3, {FILE_IN, FILE_IN, FILE_OUT}};
 
-  const char* names[3];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(FUSEPIC, argc, argv);
   Place foreAt, foreBy, backAt, backBy;   // -F, -f, -B, -b
   const char* title = "";
   ShowOpts show{};
   Place winRes, winOff;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 3, argv[i]);
-        break;
+  while (char letter = nextOption()) {
+    switch (letter) {
       case 'F':
-        takePair(argc, argv, &i, &foreAt);
+        takePair(&foreAt);
         break;
       case 'f':
-        takePair(argc, argv, &i, &foreBy);
+        takePair(&foreBy);
         break;
       case 'B':
-        takePair(argc, argv, &i, &backAt);
+        takePair(&backAt);
         break;
       case 'b':
-        takePair(argc, argv, &i, &backBy);
+        takePair(&backBy);
         break;
       case 's':
         show.on = 1;
         break;
       case 'T':
-        needValues(argc, argv, i, 1);
-        title = argv[++i];
+        title = optionValue();
         break;
       case 'r':
-        takePair(argc, argv, &i, &winRes);
+        takePair(&winRes);
         break;
       case 'o':
-        takePair(argc, argv, &i, &winOff);
+        takePair(&winOff);
         break;
       case 'k':
-        needValues(argc, argv, i, 1);
         show.hasShrink = 1;
-        show.shrink = clampShrink(toInt(argv[++i]));
+        show.shrink = clampShrink(toInt(optionValue()));
         break;
       case 'd':
         show.dither = 1;
@@ -96,16 +87,14 @@ int main(int argc, char** argv) {
       case 'D':
         show.noParams = 1;
         break;
-      case '-':
-        version("fusepic", "V3.20", "VESA SVGA", nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 3);
   show.hasRes = winRes.given, show.xRes = winRes.x, show.yRes = winRes.y;
   show.hasOff = winOff.given, show.xOff = winOff.x, show.yOff = winOff.y;
 
+  const char* const* names = beginWork();
   Image* fore = takeObj(newImage(IMAGE_KIND_TAV));
   Image* back = takeObj(newImage(IMAGE_KIND_TAV));
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
@@ -138,16 +127,14 @@ int main(int argc, char** argv) {
   if (out->creatImage(out, names[2], 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
 
-  if (show.on) openShow(&show, out->xRes, out->yRes);
+  const LineSink onScreen = show.on ? openShow(&show, out->xRes, out->yRes) : LineSink{};
 
-  mergeImages(back, fore, out, dX, dY);
+  mergeImages(back, fore, out, dX, dY, onScreen);
 
   // Releasing the output completes its file; one left incomplete is a write error.
   if (releaseImage(out)) ourExit(EXIT_WRITE);
   dropObj(back);
   dropObj(fore);
   closeShow();
-  freeAtArgs();
-  stamp("fusepic end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

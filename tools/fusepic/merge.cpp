@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "runtime/runtimeLib.h"
-#include "tools/fusepic/show.h"
 
 namespace {
 
@@ -14,22 +13,32 @@ inline void copyRun(sbrun* o, const sbrun& r, int count) {
   o->count = static_cast<uint16_t>(count);
 }
 
-// Reads one line of img into runs; the number of runs, 0 or less when the read failed. The
-// image kinds refuse runs of no pixels and runs past the line's end, so the runs cover the
-// line exactly.
-inline int readLine(Image* img, sbrun* runs) { return img->fstrm2sbrun(img, img->xRes, runs); }
+// A line buffer of room records, from the accounted allocator.
+std::span<sbrun> lineBuffer(int room) {
+  const size_t n = static_cast<size_t>(std::max(room, 0));
+  return {static_cast<sbrun*>(getLBytes(6ull * n)), n};
+}
 
-// The one place every output line leaves the merge: drawn on the display when it is shown,
-// then written. Non-zero when the write failed.
-int emitLine(Image* out, int line, sbrun* runs, int n) {
-  showScanline(line, runs, n);
-  return out->sbrun2fstrm(out, n, runs);
+// Reads one line of img into buf; the number of runs, 0 or less when the read failed. The image
+// kinds refuse runs of no pixels and runs past the line's end, so the runs cover the line
+// exactly and fit a buffer of the line's pixels.
+inline int readLine(Image* img, std::span<sbrun> buf) { return img->fstrm2sbrun(img, img->xRes, buf.data()); }
+
+// The runs of a line that was read.
+inline std::span<sbrun> runsOf(std::span<sbrun> buf, int n) { return buf.first(static_cast<size_t>(n)); }
+
+// The one place every output line leaves the merge: handed to the sink, then written. Non-zero
+// when the write failed.
+int emitLine(Image* out, const LineSink& sink, int line, std::span<sbrun> runs) {
+  if (sink.put) sink.put(sink.ctx, line, runs);
+  return out->sbrun2fstrm(out, static_cast<int>(runs.size()), runs.data());
 }
 
 }  // namespace
 
-int composeRuns(sbrun* bRuns, int nb, sbrun* fRuns, int nf, sbrun* oRuns, int dX, int fgXRes,
-                int bgXRes) {
+int composeRuns(std::span<sbrun> bRuns, std::span<sbrun> fRuns, std::span<sbrun> oRuns, int dX,
+                int fgXRes, int bgXRes) {
+  const int nb = static_cast<int>(bRuns.size()), nf = static_cast<int>(fRuns.size());
   int bi = 0, fi = 0, no = 0;
   int bpos = 0;
 
@@ -94,21 +103,21 @@ int composeRuns(sbrun* bRuns, int nb, sbrun* fRuns, int nf, sbrun* oRuns, int dX
   return no;
 }
 
-void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY) {
+void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY, LineSink sink) {
   const int bgX = bg->xRes, bgY = bg->yRes;
   const int fgX = fg->xRes, fgY = fg->yRes;
 
   // One line of each image, sized once for the whole merge: memory stays that of a line.
-  sbrun* fRuns = static_cast<sbrun*>(getLBytes(6ull * static_cast<uint64_t>(std::max(fgX, 0))));
-  sbrun* bRuns = static_cast<sbrun*>(getLBytes(6ull * static_cast<uint64_t>(std::max(bgX, 0))));
-  sbrun* oRuns = static_cast<sbrun*>(getLBytes(6ull * static_cast<uint64_t>(std::max(bgX, 0))));
+  const std::span<sbrun> fBuf = lineBuffer(fgX);
+  const std::span<sbrun> bBuf = lineBuffer(bgX);
+  const std::span<sbrun> oBuf = lineBuffer(bgX);
 
   int fLine = fgY - 1;   // number of the next foreground line
   int bLine = bgY - 1;   // number of the next background line, which is also the output's
 
   // Foreground lines above the background.
   for (int i = 0; i < -dY; ++i, --fLine) {
-    if (readLine(fg, fRuns) <= 0) {
+    if (readLine(fg, fBuf) <= 0) {
       Error("fusepic: Error in foreground at scanline %d\n", fLine);
       ourExit(EXIT_READ);
     }
@@ -117,12 +126,12 @@ void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY) {
   // Background lines above the foreground.
   int row = 0;
   for (; row < dY; ++row, --bLine) {
-    const int nb = readLine(bg, bRuns);
+    const int nb = readLine(bg, bBuf);
     if (nb <= 0) {
       Error("fusepic: Error in background at scanline %d\n", bLine);
       ourExit(EXIT_READ);
     }
-    if (emitLine(out, bLine, bRuns, nb)) {
+    if (emitLine(out, sink, bLine, runsOf(bBuf, nb))) {
       Error("fusepic: Error in output scanline %d\n", bLine);
       ourExit(EXIT_WRITE);
     }
@@ -131,18 +140,18 @@ void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY) {
   // Lines where the two meet.
   const int meetEnd = std::min(static_cast<int>(dY) + fgY, bgY);
   for (; row < meetEnd; ++row, --bLine, --fLine) {
-    const int nf = readLine(fg, fRuns);
+    const int nf = readLine(fg, fBuf);
     if (nf <= 0) {
       Error("fusepic: Error in foreground at scanline %d\n", fLine);
       ourExit(EXIT_READ);
     }
-    const int nb = readLine(bg, bRuns);
+    const int nb = readLine(bg, bBuf);
     if (nb <= 0) {
       Error("fusepic: Error in background at scanline %d\n", bLine);
       ourExit(EXIT_READ);
     }
-    const int no = composeRuns(bRuns, nb, fRuns, nf, oRuns, dX, fgX, bgX);
-    if (emitLine(out, bLine, oRuns, no)) {
+    const int no = composeRuns(runsOf(bBuf, nb), runsOf(fBuf, nf), oBuf, dX, fgX, bgX);
+    if (emitLine(out, sink, bLine, runsOf(oBuf, no))) {
       Error("fusepic: Error in scanline %d\n", bLine);
       ourExit(EXIT_WRITE);
     }
@@ -150,18 +159,18 @@ void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY) {
 
   // Background lines below the foreground; the foreground's lower lines are never read.
   for (; row < bgY; ++row, --bLine) {
-    const int nb = readLine(bg, bRuns);
+    const int nb = readLine(bg, bBuf);
     if (nb <= 0) {
       Error("fusepic: Error in background at scanline %d\n", bLine);
       ourExit(EXIT_READ);
     }
-    if (emitLine(out, bLine, bRuns, nb)) {
+    if (emitLine(out, sink, bLine, runsOf(bBuf, nb))) {
       Error("fusepic: Error in scanline %d\n", bLine);
       ourExit(EXIT_WRITE);
     }
   }
 
-  freeBytes(oRuns);
-  freeBytes(bRuns);
-  freeBytes(fRuns);
+  freeBytes(oBuf.data());
+  freeBytes(bBuf.data());
+  freeBytes(fBuf.data());
 }

@@ -10,21 +10,36 @@
 
 namespace {
 
-Display* disp = nullptr;   // the open display, one reference held here
-bool drawing = false;      // scanlines are drawn: the display is open and its window on the screen
+// The open display, one reference held here, where the exit hook finds it.
+Display* disp = nullptr;
 
 // Lets go of the display, once. Registered as an exit hook, so a run that ends early still
 // leaves on the screen what it drew.
 void releaseDisp() {
   Display* d = disp;
   disp = nullptr;
-  drawing = false;
   dropObj(d);
+}
+
+// The sink openShow hands out: draws output scanline number line (0 is the bottom one) on the
+// display ctx.
+void showScanline(void* ctx, int line, std::span<const sbrun> runs) {
+  Display* d = static_cast<Display*>(ctx);
+  if (line < 0 || line >= d->window.yres) return;
+  // At most the window's width of the image, from its left column; the run reaching past the
+  // window's right edge is cut at its last column.
+  const int width = d->window.xres;
+  int x = 0;
+  for (size_t i = 0; i < runs.size() && x < width; ++i) {
+    const int count = std::min<int>(runs[i].count, width - x);
+    d->fillRow(d, static_cast<int16_t>(x), static_cast<int16_t>(line), static_cast<int16_t>(count), &runs[i].r);
+    x += runs[i].count;
+  }
 }
 
 }  // namespace
 
-void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
+LineSink openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
   disp = takeObj(newDisplay());
   if (!disp) {
     Error("fusepic: Error opening display\n");
@@ -35,7 +50,7 @@ void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
   DispParams prm{};
   if (!opts->noParams) getDispParams(disp, &prm);
 
-  disp->setMode(disp, DISP_MODE, 0);
+  disp->setMode(disp, DISP_MODE, DISP_COLOR_MODE);
   // The dither flag goes first: the filter type loads the palette that goes with it.
   if (opts->dither || (!opts->noParams && prm.ditherflag == 1)) disp->setMode(disp, DISP_DITHER, 1);
   // Always the plain cube: the parameter file's filter is meant for other display uses.
@@ -61,22 +76,11 @@ void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
   }
 
   disp->viewportOk = static_cast<int16_t>(clipScreen(&disp->screen, &win, &disp->viewport));
-  drawing = disp->viewportOk != 0;
-  if (!drawing) Error("fusepic: WARNING Specified window off screen\n");
-}
-
-void showScanline(int line, const sbrun* runs, int n) {
-  if (!drawing || line < 0 || line >= disp->window.yres) return;
-  // At most the window's width of the image, from its left column; the run reaching past the
-  // window's right edge is cut at its last column.
-  const int width = disp->window.xres;
-  int x = 0;
-  for (int i = 0; i < n && x < width; ++i) {
-    const int count = std::min<int>(runs[i].count, width - x);
-    disp->fillRow(disp, static_cast<int16_t>(x), static_cast<int16_t>(line), static_cast<int16_t>(count),
-                  &runs[i].r);
-    x += runs[i].count;
+  if (!disp->viewportOk) {
+    Error("fusepic: WARNING Specified window off screen\n");
+    return {};
   }
+  return {showScanline, disp};
 }
 
 void closeShow() {

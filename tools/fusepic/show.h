@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/Image.h"
+#include "tools/fusepic/merge.h"
 
 // What the command line asks of the display.
 struct ShowOpts {
@@ -29,11 +30,11 @@ inline int16_t clampShrink(int k) { return static_cast<int16_t>(k < 0 ? 0 : (k >
 // A display that cannot be opened ends the run with "fusepic: Error opening display\n" (92); a
 // window of no size ends it with clipScreen's messages (91); a window off the screen is warned
 // about, and nothing is drawn.
-void openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes);
-
-// Draws output scanline number line (0 is the bottom one), given as n runs, when the display is
-// on: only scanlines below the window's height and columns left of its width are shown.
-void showScanline(int line, const sbrun* runs, int n);
+//
+// Returns the sink that draws each output scanline it is given into the window: only scanlines
+// below the window's height, and of them the columns left of its width. After the warning the
+// sink takes nothing.
+LineSink openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes);
 
 // Frees the display, if one is open. The picture stays on the screen.
 void closeShow();

@@ -64,43 +64,32 @@ void writePicture(const char* name, int w, int h, void (*row)(uint8_t*, int, int
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, mksampleUsage);
-  ourInit();
-  initTime();
-  stamp("mksample begin");
-  initAtArgs(&argc, &argv, "mksample", nullptr);
+constexpr ProgramInfo MKSAMPLE = {"mksample", PROGRAM_IMAGE, VERSION_IMAGE, nullptr,
+                                   "mksample begin", "mksample end", mksampleUsage,
+                                   2, {FILE_OUT, FILE_OUT}};
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(MKSAMPLE, argc, argv);
   int xRes = 320, yRes = 240;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
+  while (char letter = nextOption()) {
+    switch (letter) {
+      case 'r': {
+        const char* const* v = optionValues(2);
+        xRes = atoi(v[0]);
+        yRes = atoi(v[1]);
         break;
-      case 'r':
-        needValues(argc, argv, i, 2);
-        xRes = atoi(argv[i + 1]);
-        yRes = atoi(argv[i + 2]);
-        i += 2;
-        break;
-      case '-':
-        version("mksample", "V3.20", nullptr, nullptr, nullptr);
+      }
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
   if (xRes < 8 || yRes < 8 || xRes > 8192 || yRes > 8192) {
     Error("mksample: resolution must be 8 to 8192 pixels each way\n");
     usage();
   }
 
+  const char* const* names = beginWork();
   writePicture(names[0], xRes, yRes, backgroundRow);
   writePicture(names[1], xRes / 2, yRes / 2, foregroundRow);
-
-  freeAtArgs();
-  stamp("mksample end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

@@ -258,58 +258,43 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, mipUsage);
-  ourInit();
-  initTime();
-  stamp("pic2mip begin");
-  initAtArgs(&argc, &argv, "pic2mip", nullptr);
+constexpr ProgramInfo PIC2MIP = {"pic2mip", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2mip begin",
+                                  "pic2mip end", mipUsage, 2, {FILE_IN, FILE_OUT}};
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(PIC2MIP, argc, argv);
   MipOptions opt;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
+  while (char letter = nextOption()) {
+    switch (letter) {
+      case 'o': {
+        const char* const* v = optionValues(2);
+        opt.xOff = atoi(v[0]);
+        opt.yOff = atoi(v[1]);
         break;
-      case 'o':
-        needValues(argc, argv, i, 2);
-        opt.xOff = atoi(argv[i + 1]);
-        opt.yOff = atoi(argv[i + 2]);
-        i += 2;
-        break;
-      case 'r':
-        needValues(argc, argv, i, 2);
-        opt.xSize = atoi(argv[i + 1]);
-        opt.ySize = atoi(argv[i + 2]);
+      }
+      case 'r': {
+        const char* const* v = optionValues(2);
+        opt.xSize = atoi(v[0]);
+        opt.ySize = atoi(v[1]);
         opt.sized = true;
-        i += 2;
         break;
+      }
       case 'l':
-        needValues(argc, argv, i, 1);
-        opt.levels = std::trunc(strtod(argv[++i], nullptr));
+        opt.levels = std::trunc(strtod(optionValue(), nullptr));
         break;
       case 'b':
-        needValues(argc, argv, i, 1);
-        opt.bias = static_cast<float>(strtod(argv[++i], nullptr));
+        opt.bias = static_cast<float>(strtod(optionValue(), nullptr));
         opt.biased = true;
         break;
       case 'T':
-        needValues(argc, argv, i, 1);
-        opt.title = argv[++i];
+        opt.title = optionValue();
         break;
-      case '-':
-        version("pic2mip", "V3.20", nullptr, nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
 
+  const char* const* names = beginWork();
   makeMipMap(names[0], names[1], opt);
-
-  freeAtArgs();
-  stamp("pic2mip end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

@@ -67,52 +67,42 @@ void unpremultiply(rgba8* px, int n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, pic2pngUsage);
-  ourInit();
-  initTime();
-  stamp("pic2png begin");
-  initAtArgs(&argc, &argv, "pic2png", nullptr);
+constexpr ProgramInfo PIC2PNG = {"pic2png", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2png begin",
+                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT}};
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(PIC2PNG, argc, argv);
   int level = 0;
   bool allLevels = false, pix = false, unpremult = false;
   int pixX = 0, pixY = 0;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
-        break;
+  while (char letter = nextOption()) {
+    switch (letter) {
       case 'l':
-        needValues(argc, argv, i, 1);
-        level = atoi(argv[++i]);
+        level = atoi(optionValue());
         break;
       case 'a':
         allLevels = true;
         break;
-      case 'p':
-        needValues(argc, argv, i, 2);
+      case 'p': {
+        const char* const* v = optionValues(2);
         pix = true;
-        pixX = atoi(argv[i + 1]);
-        pixY = atoi(argv[i + 2]);
-        i += 2;
+        pixX = atoi(v[0]);
+        pixY = atoi(v[1]);
         break;
+      }
       case 'u':
         unpremult = true;
         break;
-      case '-':
-        version("pic2png", "V3.20", nullptr, nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
   if (pix && (pixX <= 0 || pixY <= 0 || pixX > INT16_MAX || pixY > INT16_MAX)) {
     Error("pic2png: bad PIX resolution (%d x %d)\n", pixX, pixY);
     usage();
   }
 
+  const char* const* names = beginWork();
   // The levels to show: one, or every level of a mip map from left to right, top-aligned.
   LevelSource levels[MIP_MAX_LEVELS];
   int nSrc = 1;
@@ -166,7 +156,5 @@ int main(int argc, char** argv) {
   freeBytes(line);
   for (int l = nSrc - 1; l >= 0; --l) dropObj(levels[l].img);
 
-  freeAtArgs();
-  stamp("pic2png end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

@@ -26,28 +26,14 @@ void dumpMipTable(const MipTable* mt, FILE* out) {
 
 }  // namespace
 
+constexpr ProgramInfo PICINFO = {"picinfo", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "picinfo begin",
+                                  "picinfo end", picinfoUsage, 1, {FILE_IN}};
+
 int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, picinfoUsage);
-  ourInit();
-  initTime();
-  stamp("picinfo begin");
-  initAtArgs(&argc, &argv, "picinfo", nullptr);
+  startProgram(PICINFO, argc, argv);
+  while (nextOption()) unknownOption();
 
-  const char* names[1];
-  int nameCnt = 0;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 1, argv[i]);
-        break;
-      case '-':
-        version("picinfo", "V3.20", nullptr, nullptr, nullptr);
-      default:
-        unknownOption(argv[i]);
-    }
-  }
-  needFileNames(nameCnt, 1);
-
+  const char* const* names = beginWork();
   ObjHolder<Image> img(newImage(IMAGE_KIND_TAV));
   if (img->openImage(img.get(), names[0], 0)) ourExit(EXIT_OPEN_IN);
   // Preparing level 0 brings the resolution, offsets, title and date into the record.
@@ -59,8 +45,5 @@ int main(int argc, char** argv) {
     ourExit(EXIT_WRITE);
   }
   img.reset();
-
-  freeAtArgs();
-  stamp("picinfo end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

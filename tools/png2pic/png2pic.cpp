@@ -37,52 +37,39 @@ const OutFormat* findFormat(const char* word) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, png2picUsage);
-  ourInit();
-  initTime();
-  stamp("png2pic begin");
-  initAtArgs(&argc, &argv, "png2pic", nullptr);
+constexpr ProgramInfo PNG2PIC = {"png2pic", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "png2pic begin",
+                                  "png2pic end", png2picUsage, 2, {FILE_IN, FILE_OUT}};
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(PNG2PIC, argc, argv);
   const OutFormat* outFmt = &outFormats[0];
   int16_t xOff = 0, yOff = 0;
   const char* title = nullptr;
   bool premult = false;
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
-        break;
+  while (char letter = nextOption()) {
+    switch (letter) {
       case 'f':
-        needValues(argc, argv, i, 1);
-        outFmt = findFormat(argv[++i]);
+        outFmt = findFormat(optionValue());
         break;
-      case 'o':
-        needValues(argc, argv, i, 2);
-        xOff = static_cast<int16_t>(atoi(argv[i + 1]));
-        yOff = static_cast<int16_t>(atoi(argv[i + 2]));
-        i += 2;
+      case 'o': {
+        const char* const* v = optionValues(2);
+        xOff = static_cast<int16_t>(atoi(v[0]));
+        yOff = static_cast<int16_t>(atoi(v[1]));
         break;
+      }
       case 'T':
-        needValues(argc, argv, i, 1);
-        title = argv[++i];
+        title = optionValue();
         break;
       case 'p':
         premult = true;
         break;
-      case '-':
-        version("png2pic", "V3.20", nullptr, nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
 
+  const char* const* names = beginWork();
   const PngImport opts{outFmt->kind, outFmt->format, xOff, yOff, title, premult};
   pngImport(names[0], names[1], &opts);
-  freeAtArgs();
-  stamp("png2pic end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

@@ -179,55 +179,37 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, scaleUsage);
-  ourInit();
-  initTime();
-  stamp("resize begin");
-  initAtArgs(&argc, &argv, "scalepic", nullptr);
+constexpr ProgramInfo SCALEPIC = {"scalepic", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "resize begin",
+                                   "scalepic end", scaleUsage, 2, {FILE_IN, FILE_OUT}};
 
-  const char* names[2];
-  int nameCnt = 0;
+int main(int argc, char** argv) {
+  startProgram(SCALEPIC, argc, argv);
   bool resizing = false;
   int outX = 0, outY = 0;
   const char* title = "";
-  for (int i = 1; i < argc; ++i) {
-    switch (optionLetter(argv[i])) {
-      case 0:
-        addFileName(names, &nameCnt, 2, argv[i]);
-        break;
-      case 'r':
-        needValues(argc, argv, i, 2);
-        outX = atoi(argv[i + 1]);
-        outY = atoi(argv[i + 2]);
-        i += 2;
+  while (char letter = nextOption()) {
+    switch (letter) {
+      case 'r': {
+        const char* const* v = optionValues(2);
+        outX = atoi(v[0]);
+        outY = atoi(v[1]);
         resizing = true;
         break;
+      }
       case 'T':
-        needValues(argc, argv, i, 1);
-        title = argv[++i];
+        title = optionValue();
         break;
-      case '-':
-        version("scalepic", "V3.20", nullptr, nullptr, nullptr);
       default:
-        unknownOption(argv[i]);
+        unknownOption();
     }
   }
-  needFileNames(nameCnt, 2);
 
-  if (!resizing) {
-    int rc = copyFile(names[0], names[1]);
-    freeAtArgs();
-    stamp("scalepic end");
-    ourExit(rc);
-  }
-  if (outX < 1 || outY < 1 || outX > MAX_RES || outY > MAX_RES) {
+  if (resizing && (outX < 1 || outY < 1 || outX > MAX_RES || outY > MAX_RES)) {
     Error("scalepic: resolution out of range (%d %d)\n", outX, outY);
     usage();
   }
+  const char* const* names = beginWork();
+  if (!resizing) endProgram(copyFile(names[0], names[1]));
   resize(names[0], names[1], outX, outY, title);
-
-  freeAtArgs();
-  stamp("scalepic end");
-  ourExit(EXIT_OK);
+  endProgram(EXIT_OK);
 }

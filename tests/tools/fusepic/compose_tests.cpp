@@ -1,13 +1,18 @@
-// The merge's building blocks: the blend of one colour over another, and composing a line
-// run against run, checked pixel by pixel against a plain expansion of both lines.
+// The merge: the blend of one colour over another, composing a line run against run (checked
+// pixel by pixel against a plain expansion of both lines), and the lines it hands to its sink.
+// The merge links without the display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "image/imageLib.h"
+#include "runtime/runtimeLib.h"
+#include "tests/support/ImageFixture.h"
+#include "tests/support/Subprocess.h"
 #include "tools/fusepic/merge.h"
-#include "tools/fusepic/show.h"
 
 namespace {
 
@@ -83,7 +88,7 @@ TEST(ComposeRuns, MatchesPixelByPixel) {
 
     std::vector<sbrun> o(bgX);
     const int nb = int(b.size()), nf = int(f.size());
-    const int no = composeRuns(b.data(), nb, f.data(), nf, o.data(), dX, fgX, bgX);
+    const int no = composeRuns(b, f, o, dX, fgX, bgX);
     ASSERT_LE(no, bgX);
     ASSERT_LE(no, nb + nf + 1);   // one step per run of either line
     o.resize(no);
@@ -98,7 +103,7 @@ TEST(ComposeRuns, UniformAreasCostOneRun) {
   sbrun b[] = {run(10, 10, 10, 255, 100), run(20, 20, 20, 255, 100), run(30, 30, 30, 255, 100)};
   sbrun f[] = {run(0, 0, 0, 0, 150), run(5, 5, 5, 255, 30)};
   sbrun o[300];
-  const int no = composeRuns(b, 3, f, 2, o, 50, 180, 300);
+  const int no = composeRuns(b, f, o, 50, 180, 300);
   const sbrun want[] = {run(10, 10, 10, 255, 50), run(10, 10, 10, 255, 50),
                         run(20, 20, 20, 255, 100), run(5, 5, 5, 255, 30),
                         run(30, 30, 30, 255, 70)};
@@ -108,9 +113,75 @@ TEST(ComposeRuns, UniformAreasCostOneRun) {
   }
 }
 
-TEST(Shrink, HeldToItsRange) {
-  const int cases[][2] = {{20, 13}, {13, 13}, {-3, 0}, {0, 0}, {5, 5}};
-  for (const auto& c : cases) EXPECT_EQ(clampShrink(c[0]), c[1]) << c[0];
+// What a sink was given: the line numbers in order, and the lines' pixels, top line first.
+struct Seen {
+  std::vector<int> lines;
+  std::vector<FixPixel> px;
+  static void put(void* ctx, int line, std::span<const sbrun> runs) {
+    Seen* s = static_cast<Seen*>(ctx);
+    s->lines.push_back(line);
+    for (const sbrun& r : runs)
+      for (int i = 0; i < r.count; ++i) s->px.push_back({r.r, r.g, r.b, r.a});
+  }
+};
+
+std::vector<FixPixel> stripes(int w, int h, int seed) {
+  std::vector<FixPixel> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px.push_back({uint8_t(seed + 40 * y + (x / 3) * 7), uint8_t(seed * y), uint8_t(x), uint8_t(x % 4 ? 128 : 255)});
+  return px;
+}
+
+// Merges b and f (open) into a new file and returns its pixels.
+std::vector<FixPixel> merge(const TempDir& dir, const char* name, int16_t dX, int16_t dY, LineSink sink) {
+  auto in = [&](const char* file) {
+    Image* img = takeObj(newImage(IMAGE_KIND_TAV));
+    EXPECT_EQ(img->openImage(img, dir.file(file).c_str(), 0), 0);
+    EXPECT_EQ(img->prepReadImage(img, 0), 0);
+    return img;
+  };
+  Image* bg = in("b");
+  Image* fg = in("f");
+  Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+  setTitle(out, "fusepic", "");
+  out->xRes = bg->xRes;
+  out->yRes = bg->yRes;
+  EXPECT_EQ(out->creatImage(out, dir.file(name).c_str(), 0, IMG_RGBA8RUN), 0);
+  EXPECT_EQ(out->prepWriteImage(out, 0), 0);
+  mergeImages(bg, fg, out, dX, dY, sink);
+  EXPECT_EQ(releaseImage(out), 0);
+  dropObj(bg);
+  dropObj(fg);
+  return readNativeImage(readFile(dir.file(name))).pixels;
+}
+
+// Every output line goes through the sink, top line first, with its number and the pixels that
+// are then written; a sink without put changes nothing.
+TEST(MergeImages, HandsEveryLineToItsSink) {
+  struct Case {
+    const char* name;
+    int16_t dX, dY;
+  } cases[] = {
+      {"background lines above, between and below", 3, 1},
+      {"foreground lines above the background", -2, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    NativeDesc b, f;
+    b.width = 12, b.height = 8, b.format = fixfmt::RUN6, b.pixels = stripes(12, 8, 5);
+    f.width = 6, f.height = 5, f.format = fixfmt::RUN6, f.pixels = stripes(6, 5, 90);
+    writeNativeImage(dir.file("b"), b);
+    writeNativeImage(dir.file("f"), f);
+
+    Seen seen;
+    const std::vector<FixPixel> written = merge(dir, "o", c.dX, c.dY, {Seen::put, &seen});
+    EXPECT_EQ(seen.lines, (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(seen.px, written);
+    EXPECT_NE(written, b.pixels);   // the foreground is in it
+    EXPECT_EQ(merge(dir, "plain", c.dX, c.dY, LineSink{}), written);
+  }
 }
 
 }  // namespace

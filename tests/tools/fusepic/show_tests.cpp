@@ -17,6 +17,7 @@
 #include "display/colorMap.h"
 #include "display/displayLib.h"
 #include "tests/support/ToolTest.h"
+#include "tools/fusepic/show.h"
 
 namespace {
 
@@ -343,6 +344,11 @@ TEST(FusepicShow, ParameterFile) {
     drawModel(&screen, in.plain, 50, 30, c.win);
     expectScreen(dir.file("screen.png"), screen, c.win.dither);
   }
+}
+
+TEST(Shrink, HeldToItsRange) {
+  const int cases[][2] = {{20, 13}, {13, 13}, {-3, 0}, {0, 0}, {5, 5}};
+  for (const auto& c : cases) EXPECT_EQ(clampShrink(c[0]), c[1]) << c[0];
 }
 
 }  // namespace

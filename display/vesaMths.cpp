@@ -24,7 +24,8 @@ uint32_t videoAddress(int w, int col, int row, uint16_t* addr) {
     low = offset & vesa.granMask;
   }
   if (static_cast<int32_t>(bank) != vesa.winPos[w]) {
-    VbeRegs r{0x4F05, static_cast<uint16_t>(w), 0, static_cast<uint16_t>(bank), nullptr};
+    const uint16_t which = static_cast<uint16_t>(VBE_WINDOW_SET << 8 | w);
+    VbeRegs r{VBE_WINDOW, which, 0, static_cast<uint16_t>(bank), nullptr};
     vbeInt10(&r);
     vesa.winPos[w] = static_cast<int32_t>(bank);
   }

@@ -14,7 +14,7 @@ int ddFillRow(Display* d, const uint8_t* colour, uint8_t* raw, int16_t count, in
     if (count > 0) memset(raw, rawOf(type, colour), static_cast<size_t>(count));
     return 0;
   }
-  if (type != 0 && type != 1) {
+  if (type != FILTER_NHNV && type != FILTER_AHNV) {
     Error("ddFillRow: unknown filter type (%d)!\n", type);
     return 1;
   }
