@@ -14,11 +14,11 @@ typedef AttrDesc* (*AToDescMth)(int count, char** words);
 typedef int (*DescToAMth)(FILE* out, const AttrDesc* desc);
 
 struct AttrType {
-  int32_t type;         // descriptor type
-  int32_t number;       // a second number, carried with the registration; the system passes 0
-  AToDescMth aToDesc;   // text to descriptor
-  DescToAMth descToA;   // descriptor to text
-  AttrType* next;       // the registration made before this one
+  int32_t type;        // descriptor type
+  int32_t number;      // a second number, carried with the registration; the system passes 0
+  AToDescMth aToDesc;  // text to descriptor
+  DescToAMth descToA;  // descriptor to text
+  AttrType* next;      // the registration made before this one
 };
 
 // Empties the registry.

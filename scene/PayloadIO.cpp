@@ -56,8 +56,7 @@ bool PayloadReader::image(uint8_t* img, uint32_t size) {
 
 bool PayloadReader::size(int64_t own) {
   if (own == numBytes_) return true;
-  return damaged("%ld bytes by its counts, %ld in its header", static_cast<long>(own),
-                 static_cast<long>(numBytes_));
+  return damaged("%ld bytes by its counts, %ld in its header", static_cast<long>(own), static_cast<long>(numBytes_));
 }
 
 bool PayloadReader::fits(int64_t n) {

@@ -47,7 +47,7 @@ class PayloadReader {
   Stream* s_;
   const char* routine_;
   const char* kind_;
-  long at_;         // offset of the packet's header in its file
+  long at_;  // offset of the packet's header in its file
   int32_t numBytes_;
 };
 
@@ -60,7 +60,8 @@ inline int streamResult(const Stream* s) { return (s->flags & STREAM_ERROR) ? 1 
 
 // Stores count records of recSize bytes (at most 64), each encoded into its file bytes by
 // enc(i, dst), through a buffer of whole records.
-template <class Enc> void storeRecords(Stream* s, int64_t count, uint32_t recSize, Enc enc) {
+template <class Enc>
+void storeRecords(Stream* s, int64_t count, uint32_t recSize, Enc enc) {
   uint8_t buf[2048];
   const int64_t per = static_cast<int64_t>(sizeof buf / recSize);
   for (int64_t i = 0; i < count;) {

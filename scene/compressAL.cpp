@@ -17,10 +17,13 @@ AttrList* compressAL(AttrList* al, const uint8_t* keep, int16_t* map) {
   uint8_t* marks = static_cast<uint8_t*>(getBytes(static_cast<size_t>(n)));
   int32_t* first = static_cast<int32_t*>(getBytes(static_cast<size_t>(n) * sizeof(int32_t)));
   for (int i = 0; i < n; ++i) marks[i] = (!keep || keep[i] == 1) ? 1 : 0;
-  scene::findFirstEqual(n, marks, [al](int32_t i) {
-    const AttrDesc* d = al->entries[i].desc;
-    return d ? scene::ByteRun{d, static_cast<uint32_t>(descLength(d))} : scene::ByteRun{nullptr, 0};
-  }, first);
+  scene::findFirstEqual(
+      n, marks,
+      [al](int32_t i) {
+        const AttrDesc* d = al->entries[i].desc;
+        return d ? scene::ByteRun{d, static_cast<uint32_t>(descLength(d))} : scene::ByteRun{nullptr, 0};
+      },
+      first);
 
   int next = 0;
   int64_t size = 0;

@@ -16,8 +16,10 @@ uint32_t comparedBytes(const HomArray* a, const uint8_t* e) {
   uint32_t n = size;
   if (size >= FACET_MIN_ENTRY) {
     int16_t kind = facetKind(e);
-    if (kind == 1) n = 8;
-    else if (kind == 2) n = 18;
+    if (kind == 1)
+      n = 8;
+    else if (kind == 2)
+      n = 18;
   }
   return n < size ? n : size;
 }
@@ -35,10 +37,13 @@ HomArray* compressFA(HomArray* a, const uint8_t* keep, int16_t* map) {
   uint8_t* marks = static_cast<uint8_t*>(getBytes(static_cast<size_t>(n)));
   int32_t* first = static_cast<int32_t*>(getBytes(static_cast<size_t>(n) * sizeof(int32_t)));
   for (int i = 0; i < n; ++i) marks[i] = (!keep || keep[i] == 1) ? 1 : 0;
-  scene::findFirstEqual(n, marks, [a](int32_t i) {
-    const uint8_t* e = HAEntryPtr(a, i);
-    return scene::ByteRun{e, comparedBytes(a, e)};
-  }, first);
+  scene::findFirstEqual(
+      n, marks,
+      [a](int32_t i) {
+        const uint8_t* e = HAEntryPtr(a, i);
+        return scene::ByteRun{e, comparedBytes(a, e)};
+      },
+      first);
 
   int next = 0;
   bool same = true;

@@ -17,7 +17,8 @@ struct ByteRun {
 
 // For each entry i marked 1, first[i] = the first entry j <= i marked 1 whose run (key(j)) has
 // the same length and bytes; entries not marked 1 are left alone.
-template <class Key> void findFirstEqual(int32_t count, const uint8_t* marks, Key key, int32_t* first) {
+template <class Key>
+void findFirstEqual(int32_t count, const uint8_t* marks, Key key, int32_t* first) {
   uint32_t size = 16;
   while (size < static_cast<uint32_t>(count) * 2u) size <<= 1;
   int32_t* slot = static_cast<int32_t*>(getBytes(size * sizeof(int32_t)));

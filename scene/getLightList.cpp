@@ -1,8 +1,8 @@
 // Reading light list packets, and the reader side's current light list.
 #include "runtime/Error.h"
 #include "runtime/byteOrder.h"
-#include "scene/PayloadIO.h"
 #include "scene/LightList.h"
+#include "scene/PayloadIO.h"
 
 namespace {
 

@@ -20,9 +20,7 @@ void decodePolys(PolyDesc* polys, int n) {
 }
 
 // The image fields both forms share.
-void decodeCommon(PolyList* pl, const uint8_t* img) {
-  pl->auxValue = getLE32s(img + 48);
-}
+void decodeCommon(PolyList* pl, const uint8_t* img) { pl->auxValue = getLE32s(img + 48); }
 
 bool badCount(scene::PayloadReader& rd, const char* what, int n) { return rd.damaged("%s %d", what, n); }
 

@@ -37,7 +37,8 @@ inline void resetSceneState() {
 }
 
 // What f prints through Error.
-template <class F> std::string errOf(F&& f) {
+template <class F>
+std::string errOf(F&& f) {
   testing::internal::CaptureStderr();
   f();
   return testing::internal::GetCapturedStderr();
@@ -87,10 +88,10 @@ class SceneTest : public ::testing::Test {
 };
 
 // The scene readers as the shadow generator's input walk has them.
-inline const PacketAction SCENE_ACTIONS[] = {
-    {PAC_ATTRLIST, 0xff, getALPac},     {PAC_VERTLIST, 0xff, getVLPac},   {PAC_SIMPLEPOLYS, 0xff, getPLPac},
-    {PAC_INDEXPOLYS, 0xff, getPLPac},   {PAC_LIGHTLIST, 0xff, getLLPac},  {PAC_CAMERA, 0xff, getCAMPac},
-    {PAC_HOMARRAY, 0xff, getFAPac},     {0, 0, nullptr}};
+inline const PacketAction SCENE_ACTIONS[] = {{PAC_ATTRLIST, 0xff, getALPac},    {PAC_VERTLIST, 0xff, getVLPac},
+                                             {PAC_SIMPLEPOLYS, 0xff, getPLPac}, {PAC_INDEXPOLYS, 0xff, getPLPac},
+                                             {PAC_LIGHTLIST, 0xff, getLLPac},   {PAC_CAMERA, 0xff, getCAMPac},
+                                             {PAC_HOMARRAY, 0xff, getFAPac},    {0, 0, nullptr}};
 
 // An input stream over the bytes of packet files, its header read: the reader's position.
 class PacketIn {
@@ -133,4 +134,7 @@ class PacketOut {
 };
 
 // Holds a record by the holder rule for the length of a test.
-template <class T> ObjHolder<T> hold(T* obj) { return ObjHolder<T>(obj); }
+template <class T>
+ObjHolder<T> hold(T* obj) {
+  return ObjHolder<T>(obj);
+}

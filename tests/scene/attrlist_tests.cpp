@@ -10,7 +10,9 @@ AttrList* listOf(const std::vector<Desc>& descs) {
   return getAttrList(in.s, in.hdr.numBytes);
 }
 
-std::string bytesOf(const AttrDesc* d) { return std::string(reinterpret_cast<const char*>(d), static_cast<size_t>(descLength(d))); }
+std::string bytesOf(const AttrDesc* d) {
+  return std::string(reinterpret_cast<const char*>(d), static_cast<size_t>(descLength(d)));
+}
 
 // Each entry's descriptor bytes, "-" for an empty one.
 std::vector<std::string> entries(const AttrList* al) {
@@ -65,10 +67,10 @@ TEST_F(AttrLists, DescriptorsByIndexThroughFacets) {
 struct CompressCase {
   const char* name;
   std::vector<Desc> descs;
-  std::vector<uint8_t> keep;      // empty: no marks
-  std::vector<int16_t> map;       // -1 for dropped attributes
-  std::vector<std::string> after; // the compressed list's descriptors
-  bool same;                      // the list itself comes back
+  std::vector<uint8_t> keep;       // empty: no marks
+  std::vector<int16_t> map;        // -1 for dropped attributes
+  std::vector<std::string> after;  // the compressed list's descriptors
+  bool same;                       // the list itself comes back
 };
 
 std::vector<CompressCase> compressCases() {
@@ -82,8 +84,12 @@ std::vector<CompressCase> compressCases() {
        {0, -1, 1},
        {descBytes(Shader{.shader = 1, .link = 1}), descBytes(Shader{.shader = 3, .link = 0})},
        false},
-      {"LinkMakesDifferent", {Shader{.link = 1}, Shader{.link = 0}}, {}, {0, 1},
-       {descBytes(Shader{.link = 1}), descBytes(Shader{.link = 0})}, true},
+      {"LinkMakesDifferent",
+       {Shader{.link = 1}, Shader{.link = 0}},
+       {},
+       {0, 1},
+       {descBytes(Shader{.link = 1}), descBytes(Shader{.link = 0})},
+       true},
       {"LinkToDroppedAndOutside",
        {Shader{.link = 1}, b, Table{.name = "t", .link = 9}, LightAttr{.link = -3}},
        {1, 0, 1, 1},
@@ -139,7 +145,8 @@ TEST_F(AttrLists, Registry) {
   addAttrType(2, 1, aToUniformSD, uniformSDToA);
   EXPECT_EQ(getAttrTypeDesc(2)->aToDesc, aToUniformSD);  // the newest registration wins
   EXPECT_EQ(getAttrTypeDesc(4)->number, 7);
-  EXPECT_EXIT(getAttrTypeDesc(3), testing::ExitedWithCode(52), "^getAttrType: Attribute type \\(3\\) not supported!\n$");
+  EXPECT_EXIT(getAttrTypeDesc(3), testing::ExitedWithCode(52),
+              "^getAttrType: Attribute type \\(3\\) not supported!\n$");
   EXPECT_EQ(errOf([] { noMethod("putDesc", 9); }), "putDesc: no method found for type (9)\n");
   freeAttrTypes();
   EXPECT_EXIT(getAttrTypeDesc(2), testing::ExitedWithCode(52), "not supported");

@@ -11,14 +11,30 @@ bool readFirst(const std::string& bytes) {
   const int32_t n = in.hdr.numBytes;
   Object* rec = nullptr;
   switch (in.hdr.tag.major) {
-    case 9: rec = getAttrList(in.s, n); break;
-    case 10: rec = getVertList(in.s, n); break;
-    case 11: rec = getSimplePolys(in.s, n); break;
-    case 12: rec = getIndexPolys(in.s, n); break;
-    case 7: rec = getLightList(in.s, n); break;
-    case 6: rec = getCamera(in.s, n); break;
-    case 15: rec = getBumpCntPac(in.s, n); break;
-    case 16: rec = in.hdr.tag.minor == 1 ? getFacetArray(in.s, n) : getHomArray(in.s, n); break;
+    case 9:
+      rec = getAttrList(in.s, n);
+      break;
+    case 10:
+      rec = getVertList(in.s, n);
+      break;
+    case 11:
+      rec = getSimplePolys(in.s, n);
+      break;
+    case 12:
+      rec = getIndexPolys(in.s, n);
+      break;
+    case 7:
+      rec = getLightList(in.s, n);
+      break;
+    case 6:
+      rec = getCamera(in.s, n);
+      break;
+    case 15:
+      rec = getBumpCntPac(in.s, n);
+      break;
+    case 16:
+      rec = in.hdr.tag.minor == 1 ? getFacetArray(in.s, n) : getHomArray(in.s, n);
+      break;
   }
   if (!rec) {
     EXPECT_TRUE(in.s->flags & STREAM_ERROR) << "a refused payload fails the stream";
@@ -49,21 +65,25 @@ struct Damage {
 std::vector<Damage> damages() {
   const std::string shaderHead = PayloadBytes().i16(2).u16(0).str();
   const FixturePacket twoDescs = packet(9, 0, 0, attrListPayload({Shader{}, Empty{}}));
-  const FixturePacket verts = packet(10, 0, 0, vertListPayload({.numVars = 6, .values = vertex6({1, 2, 3}, {0, 0, 1})}));
+  const FixturePacket verts =
+      packet(10, 0, 0, vertListPayload({.numVars = 6, .values = vertex6({1, 2, 3}, {0, 0, 1})}));
   const FixturePacket simple = packet(11, 0, 0, simplePolysPayload({.polys = {{0, 0, 4, 0}}}));
   const FixturePacket indexed = packet(12, 0, 0, indexPolysPayload({.polys = {{0, 0, 3, 0}}, .vertNums = {0, 1, 2}}));
   const FixturePacket lights = packet(7, 0, 0, lightListPayload({.lights = {{0, 0, 0}}}));
   const FixturePacket facets = packet(16, 1, 0, homArrayPayload({.entrySize = 4, .entries = {facetEntry(0, 1)}}));
   const std::string AL = "getAttrList: damaged attribute list packet at offset 0: ";
   return {
-      {"DescShorterThanItsHead", packet(9, 0, 0, attrListPayload({RawDesc{PayloadBytes().i16(1).u16(0).i32(4).i16(-1).str()}})),
+      {"DescShorterThanItsHead",
+       packet(9, 0, 0, attrListPayload({RawDesc{PayloadBytes().i16(1).u16(0).i32(4).i16(-1).str()}})),
        "getAttrList: damaged attribute list packet at offset 0: descriptor 0 of type 1 has the length 4, below 10\n"},
-      {"ShaderShorterThanItsFields", packet(9, 0, 0, attrListPayload({RawDesc{shaderHead + le32(12) + le16(-1) + "ab"}})),
+      {"ShaderShorterThanItsFields",
+       packet(9, 0, 0, attrListPayload({RawDesc{shaderHead + le32(12) + le16(-1) + "ab"}})),
        "getAttrList: damaged attribute list packet at offset 0: descriptor 0 of type 2 has the length 12, below 30\n"},
       {"DescRunsPastTheBlock", patched(twoDescs, 58 + 4, le32(44)),
        "getAttrList: damaged attribute list packet at offset 0: descriptor 0 of 44 bytes runs past descBufLen 40\n"},
       {"BlockLeftOver", patched(twoDescs, 12, le16(1)),
-       "getAttrList: damaged attribute list packet at offset 0: 10 bytes of descBufLen 40 follow the last descriptor\n"},
+       "getAttrList: damaged attribute list packet at offset 0: 10 bytes of descBufLen 40 follow the last "
+       "descriptor\n"},
       {"BlockTooShort", patched(twoDescs, 12, le16(3)),
        "getAttrList: damaged attribute list packet at offset 0: descriptor 2 of 3 does not fit into descBufLen 40\n"},
       {"UnknownType", patched(twoDescs, 58 + 30, le16(9)),
@@ -74,8 +94,9 @@ std::vector<Damage> damages() {
        "newAttrList: numAttrs < 0\ngetAttrList: damaged attribute list packet at offset 0: numAttrs -1\n"},
       {"NegativeBlock", patched(twoDescs, 18, le32(-40)),
        "getAttrList: damaged attribute list packet at offset 0: descBufLen -40\n"},
-      {"TableNameWithoutNul", packet(9, 0, 0, attrListPayload({RawDesc{patched(packet(0, 0, 0, descBytes(Table{.name = "a"})), 38,
-                                                                                   "xx").payload}})),
+      {"TableNameWithoutNul",
+       packet(9, 0, 0,
+              attrListPayload({RawDesc{patched(packet(0, 0, 0, descBytes(Table{.name = "a"})), 38, "xx").payload}})),
        "getAttrList: damaged attribute list packet at offset 0: table descriptor 0 has a name without its NUL byte\n"},
       {"AttrsLongerThanTheirCounts", withLength(twoDescs, 100),
        "getAttrList: damaged attribute list packet at offset 0: 98 bytes by its counts, 100 in its header\n"},
@@ -142,10 +163,10 @@ TEST_F(Damaged, PayloadsThatEndEarly) {
       packet(15, 0, 0, bumpPayload({})),
       packet(16, 1, 0, homArrayPayload({.entries = {facetEntry(0, 1)}})),
   };
-  const char* const who[] = {"getAttrList: attribute list",         "getVertList: vertex list",
-                             "getSimplePolys: simple polygon list", "getIndexPolys: indexed polygon list",
-                             "getLightList: light list",            "getCamera: camera",
-                             "getBumpCntPac: bump count",           "getFacetArray: facet array"};
+  const char* const who[] = {
+      "getAttrList: attribute list",         "getVertList: vertex list",  "getSimplePolys: simple polygon list",
+      "getIndexPolys: indexed polygon list", "getLightList: light list",  "getCamera: camera",
+      "getBumpCntPac: bump count",           "getFacetArray: facet array"};
   for (size_t i = 0; i < whole.size(); ++i) {
     const std::string bytes = packetFileBytes({whole[i]});
     for (size_t keep : {size_t{8}, size_t{8 + 30}, bytes.size() - 2}) {
@@ -204,9 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "getPLPac: damaged polygon list packet at offset 274: polygon 0 takes 1 vertices from -1, of 4\n"},
         RangeCase{"NegativeCount", packet(11, 0, 0, simplePolysPayload({.polys = {{0, 0, -1, 1}}})),
                   "getPLPac: damaged polygon list packet at offset 274: polygon 0 takes -1 vertices from 1, of 4\n"},
-        RangeCase{"IndexedRunPastTheNumbers",
-                  packet(12, 0, 0, indexPolysPayload({.polys = {{0, 0, 4, 0}}, .vertNums = {0, 1, 2}})),
-                  "getPLPac: damaged polygon list packet at offset 274: polygon 0 takes 4 vertex numbers from 0, of 3\n"},
+        RangeCase{
+            "IndexedRunPastTheNumbers",
+            packet(12, 0, 0, indexPolysPayload({.polys = {{0, 0, 4, 0}}, .vertNums = {0, 1, 2}})),
+            "getPLPac: damaged polygon list packet at offset 274: polygon 0 takes 4 vertex numbers from 0, of 3\n"},
         RangeCase{"VertexNumberOutside",
                   packet(12, 0, 0, indexPolysPayload({.polys = {{0, 0, 3, 0}}, .vertNums = {0, 4, 2}})),
                   "getPLPac: damaged polygon list packet at offset 274: vertex number 1 is 4, of 4 vertices\n"}),

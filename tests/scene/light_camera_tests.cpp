@@ -15,7 +15,8 @@ TEST_F(Lights_, DefaultListWritesAsThreePackets) {
   std::vector<ReadPacket> p = out.packets();
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(describePackets(p), "M=9 m=0 v=0 n=76\nM=10 m=0 v=0 n=98\nM=7 m=0 v=0 n=70\n");
-  EXPECT_EQ(readDescs(p[0].payload), (std::vector<std::string>{descBytes(LightAttr{.color = {255, 255, 255, 0}, .flags = 1})}));
+  EXPECT_EQ(readDescs(p[0].payload),
+            (std::vector<std::string>{descBytes(LightAttr{.color = {255, 255, 255, 0}, .flags = 1})}));
   EXPECT_EQ(p[1].payload, vertListPayload({.values = {0, 0, 1, 1, 0, -1}}));
   EXPECT_EQ(p[2].payload, lightListPayload({.lights = {{0, 0, 0}}}));
   freePutAL();
@@ -75,8 +76,9 @@ TEST_F(Lights_, BindingNeedsBothLists) {
 
 TEST_F(Lights_, CompressionFollowsTheLights) {
   auto ll = hold(newLightList(2, 0, 0));
-  PacketIn in(packet(9, 0, 0, attrListPayload({LightAttr{.color = {1, 0, 0, 0}}, LightAttr{.color = {2, 0, 0, 0}},
-                                                LightAttr{.color = {3, 0, 0, 0}, .link = 3}, Shader{.link = 2}})));
+  PacketIn in(packet(9, 0, 0,
+                     attrListPayload({LightAttr{.color = {1, 0, 0, 0}}, LightAttr{.color = {2, 0, 0, 0}},
+                                      LightAttr{.color = {3, 0, 0, 0}, .link = 3}, Shader{.link = 2}})));
   auto al = hold(getAttrList(in.s, in.hdr.numBytes));
   auto vl = hold(newVertList(0, 6, 4, VL_FLOAT, 0));
   ASSERT_EQ(bindListsToLL(ll.get(), al.get(), vl.get()), 0);
@@ -99,7 +101,9 @@ TEST_F(Lights_, CompressingWriter) {
   SceneBuilder b;
   b.attrs({LightAttr{.color = {1, 0, 0, 0}}, LightAttr{.color = {2, 0, 0, 0}}});
   b.verts({.values = vertex6({1, 1, 1}, {0, 0, 0})}).lights({.lights = {{1, 1, 0}}});
-  auto putComp = [](LightList* ll, Stream* out, PacketHeader* hdr, void* arg) { return putCompLLAct(ll, out, hdr, arg); };
+  auto putComp = [](LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
+    return putCompLLAct(ll, out, hdr, arg);
+  };
   initGetLL(putComp, nullptr);
   putAllAL();
   putAllVL();
@@ -127,9 +131,9 @@ TEST_F(Lights_, LightVertexOutsideItsList) {
 
 struct Override {
   const char* name;
-  Cam given;           // the override camera
-  Cam read;            // the camera in the file
-  Cam expect;          // the current camera after reading it
+  Cam given;   // the override camera
+  Cam read;    // the camera in the file
+  Cam expect;  // the current camera after reading it
 };
 
 class CameraOverride : public SceneTest, public testing::WithParamInterface<Override> {};
@@ -161,13 +165,21 @@ const std::string REST = patternBytes(100, 3);
 INSTANTIATE_TEST_SUITE_P(
     Cameras, CameraOverride,
     testing::Values(
-        Override{"Near", {.flags = 0x200, .near = 100}, {.flags = 0xe, .eye = {1, 2, 3}, .rest = REST, .head = "abcd"},
+        Override{"Near",
+                 {.flags = 0x200, .near = 100},
+                 {.flags = 0xe, .eye = {1, 2, 3}, .rest = REST, .head = "abcd"},
                  {.flags = 0xe, .eye = {1, 2, 3}, .near = 100, .rest = REST}},
-        Override{"ProjZero", {.flags = 0x80, .projValue = 0}, {.type = 2, .flags = 0xf}, {.type = 1, .flags = 0xd, .projValue = 0}},
+        Override{"ProjZero",
+                 {.flags = 0x80, .projValue = 0},
+                 {.type = 2, .flags = 0xf},
+                 {.type = 1, .flags = 0xd, .projValue = 0}},
         Override{"ProjNegative", {.flags = 0x80, .projValue = -3}, {.type = 2}, {.type = 1, .projValue = -3}},
         Override{"ProjPositive", {.flags = 0x80, .projValue = 0.5f}, {.type = 1}, {.type = 2, .projValue = 0.5f}},
-        Override{"LookAtPoint", {.flags = 0x20, .lookAt = {4, 5, 6}}, {.flags = 0xf}, {.flags = 0x2, .lookAt = {4, 5, 6}}},
-        Override{"EyeAndUp", {.flags = 0x51, .eye = {7, 8, 9}, .up = {1, 0, 0}}, {.flags = 0xf},
+        Override{
+            "LookAtPoint", {.flags = 0x20, .lookAt = {4, 5, 6}}, {.flags = 0xf}, {.flags = 0x2, .lookAt = {4, 5, 6}}},
+        Override{"EyeAndUp",
+                 {.flags = 0x51, .eye = {7, 8, 9}, .up = {1, 0, 0}},
+                 {.flags = 0xf},
                  {.flags = 0x3, .eye = {7, 8, 9}, .up = {1, 0, 0}}},
         Override{"Distances", {.flags = 0x500, .valueA = 1, .valueB = 2}, {}, {.valueA = 1, .valueB = 2}},
         Override{"Nothing", {.flags = 0, .eye = {9, 9, 9}, .near = 1}, {.rest = REST}, {.rest = REST}}),

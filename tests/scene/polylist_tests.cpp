@@ -218,17 +218,30 @@ TEST_P(CompressFacets, EqualEntriesMerge) {
 INSTANTIATE_TEST_SUITE_P(
     Facets, CompressFacets,
     testing::Values(
-        FacetCase{"Kind1ComparesEightBytes", 12, {facetEntry(0, 1, "abcdXY"), facetEntry(0, 1, "abcdZW")}, {}, {0, 0}, {0}},
-        FacetCase{"Kind1DiffersInside", 12, {facetEntry(0, 1, "abcdXY"), facetEntry(0, 1, "abcXXY")}, {}, {0, 1}, {0, 0}},
-        FacetCase{"Kind2ComparesEighteen", 24,
+        FacetCase{
+            "Kind1ComparesEightBytes", 12, {facetEntry(0, 1, "abcdXY"), facetEntry(0, 1, "abcdZW")}, {}, {0, 0}, {0}},
+        FacetCase{
+            "Kind1DiffersInside", 12, {facetEntry(0, 1, "abcdXY"), facetEntry(0, 1, "abcXXY")}, {}, {0, 1}, {0, 0}},
+        FacetCase{"Kind2ComparesEighteen",
+                  24,
                   {facetEntry(1, 2, std::string(14, 'a') + "xx"), facetEntry(1, 2, std::string(14, 'a') + "yy"),
                    facetEntry(1, 2, std::string(13, 'a') + "b")},
-                  {}, {0, 0, 1}, {1, 1}},
-        FacetCase{"OtherKindsWhole", 8, {facetEntry(0, 5, "ab"), facetEntry(0, 5, "ac"), facetEntry(0, 5, "ab")}, {},
-                  {0, 1, 0}, {0, 0}},
+                  {},
+                  {0, 0, 1},
+                  {1, 1}},
+        FacetCase{"OtherKindsWhole",
+                  8,
+                  {facetEntry(0, 5, "ab"), facetEntry(0, 5, "ac"), facetEntry(0, 5, "ab")},
+                  {},
+                  {0, 1, 0},
+                  {0, 0}},
         FacetCase{"ShortEntriesWhole", 6, {facetEntry(0, 1, "ab"), facetEntry(0, 1, "ab")}, {}, {0, 0}, {0}},
-        FacetCase{"LinksFollow", 8, {facetEntry(3, 1), facetEntry(4, 1), facetEntry(-4, 1), facetEntry(-2, 1)},
-                  {0, 1, 1, 1}, {-1, 0, 1, 2}, {4, -3, -1}},
+        FacetCase{"LinksFollow",
+                  8,
+                  {facetEntry(3, 1), facetEntry(4, 1), facetEntry(-4, 1), facetEntry(-2, 1)},
+                  {0, 1, 1, 1},
+                  {-1, 0, 1, 2},
+                  {4, -3, -1}},
         FacetCase{"NothingGoes", 8, {facetEntry(0, 1), facetEntry(1, 1)}, {1, 1}, {0, 1}, {0, 1}}),
     [](const testing::TestParamInfo<FacetCase>& i) { return std::string(i.param.name); });
 

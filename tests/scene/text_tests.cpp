@@ -19,37 +19,45 @@ std::string printed(const AttrDesc* d) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* f = open_memstream(&buf, &len);
-  if (descType(d) == ATTR_SHADER) shaderDescToA(f, d);
-  else tableDescToA(f, d);
+  if (descType(d) == ATTR_SHADER)
+    shaderDescToA(f, d);
+  else
+    tableDescToA(f, d);
   fclose(f);
   std::string s(buf, len);
   free(buf);
   return s;
 }
 
-std::string bytesOf(const AttrDesc* d) { return std::string(reinterpret_cast<const char*>(d), static_cast<size_t>(descLength(d))); }
+std::string bytesOf(const AttrDesc* d) {
+  return std::string(reinterpret_cast<const char*>(d), static_cast<size_t>(descLength(d)));
+}
 
 struct TextCase {
   const char* name;
   const char* line;
-  std::string desc;   // the descriptor's bytes
-  const char* err;    // the messages
+  std::string desc;  // the descriptor's bytes
+  const char* err;   // the messages
 };
 
 std::vector<TextCase> textCases() {
   return {
       {"PhongColourFacetSp", "Phong color=10,20 facet sp=8",
-       descBytes(Shader{.shader = 3, .shaderFlags = 1, .color = {10, 20, 255, 255}, .ka = 0.3f, .kd = 0.4f, .ks = 0.3f,
-                        .sp = 8, .flags = 1}),
+       descBytes(Shader{.shader = 3,
+                        .shaderFlags = 1,
+                        .color = {10, 20, 255, 255},
+                        .ka = 0.3f,
+                        .kd = 0.4f,
+                        .ks = 0.3f,
+                        .sp = 8,
+                        .flags = 1}),
        ""},
-      {"NumberAndMissingValue", "2 ka=0.5 kd",
-       descBytes(Shader{.shader = 2, .ka = 0.5f, .kd = 0.625f, .flags = 1}),
+      {"NumberAndMissingValue", "2 ka=0.5 kd", descBytes(Shader{.shader = 2, .ka = 0.5f, .kd = 0.625f, .flags = 1}),
        "aToUniformSD: illegal field in attribute list: kd \n"},
       {"TwoValuesTakeTheFirst", "flat LINK=4,5 r=300 a=7 flags=0x18 shadow_backface",
        descBytes(Shader{.shader = 1, .shaderFlags = 0x18, .color = {44, 255, 255, 7}, .link = 4, .flags = 1}),
        "aToUniformSD: illegal field in attribute list: LINK 4 5 \n"},
-      {"UnknownField", "metal shine=3",
-       descBytes(Shader{.shader = 4, .ka = 0.35f, .ks = 0.65f, .sp = 12, .flags = 1}),
+      {"UnknownField", "metal shine=3", descBytes(Shader{.shader = 4, .ka = 0.35f, .ks = 0.65f, .sp = 12, .flags = 1}),
        "aToUniformSD: Illegal field in attribute list (shine)\n"},
       {"UnknownShader", "glossy color=1,2,3,4,5 cinterp",
        descBytes(Shader{.shader = 255, .shaderFlags = 8, .color = {1, 2, 3, 4}, .flags = 1}),
@@ -61,8 +69,7 @@ std::vector<TextCase> textCases() {
       {"TableFields", "7 name=ab offset=1,2,3,4 norepeat link=3 flags=5,6 bump",
        descBytes(Table{.kind = 7, .tableFlags = 5, .offset = {1, 2, 3}, .name = "ab", .link = 3, .flags = 1}),
        "aToUniformTD: illegal field in attribute list\naToUniformTD: Illegal field in table attribute (bump)\n"},
-      {"TableNameWithoutValue", "Specular name name=abc link",
-       descBytes(Table{.kind = 1, .name = "abc", .flags = 1}),
+      {"TableNameWithoutValue", "Specular name name=abc link", descBytes(Table{.kind = 1, .name = "abc", .flags = 1}),
        "aToUniformTD: illegal field in attribute list\naToUniformTD: illegal field in attribute list\n"},
   };
 }
@@ -103,10 +110,12 @@ TEST_F(Descriptors, PrintedForms) {
   AttrDesc* g = getDefaultSD(2);
   EXPECT_EQ(printed(g), "gouraud link=-1 color=255,255,255,255 flags=0x0 ka=0.375 kd=0.625 ks=0 sp=0   \n");
   setSdShaderFlags(g, 0x19);
-  EXPECT_EQ(printed(g),
-            "gouraud link=-1 color=255,255,255,255 flags=0x19 ka=0.375 kd=0.625 ks=0 sp=0 facet shadow_backface cinterp\n");
+  EXPECT_EQ(
+      printed(g),
+      "gouraud link=-1 color=255,255,255,255 flags=0x19 ka=0.375 kd=0.625 ks=0 sp=0 facet shadow_backface cinterp\n");
   setSdShader(g, 12);
-  EXPECT_EQ(errOf([&] { printed(g); }), "getShaderNameByID: unknown shader ID (12)\ngetSDToAMth: unknown shaderID (12)\n");
+  EXPECT_EQ(errOf([&] { printed(g); }),
+            "getShaderNameByID: unknown shader ID (12)\ngetSDToAMth: unknown shaderID (12)\n");
   freeBytes(g);
 
   AttrDesc* tmpl = getTableDesc();
@@ -145,13 +154,15 @@ TEST_F(Descriptors, Names) {
   EXPECT_EQ(getTableNameByID(6), std::string("dirlight"));
   EXPECT_EQ(errOf([] { EXPECT_EQ(getTableIDByName("bump"), -1); }), "getTableIDByName: Illegal table type (bump)\n");
   EXPECT_EQ(errOf([] { EXPECT_EQ(getTableNameByID(8), std::string()); }), "getTableNameByID: Illegal table type (8)\n");
-  EXPECT_EQ(errOf([] { EXPECT_EQ(getShaderNameByID(0), std::string()); }), "getShaderNameByID: unknown shader ID (0)\n");
-  EXPECT_EQ(errOf([] {
-              EXPECT_EQ(getSDColorMth(0), getUniformColor);
-              EXPECT_EQ(getAToTDMth(-1), aToUniformTD);
-              EXPECT_EQ(getTDToAMth(9), uniformTDToA);
-            }),
-            "getSDColorMth: unknown shaderID (0)\ngetAToTDMth: unknown table ID (-1)\ngetTDToAMth: unknown table ID (9)\n");
+  EXPECT_EQ(errOf([] { EXPECT_EQ(getShaderNameByID(0), std::string()); }),
+            "getShaderNameByID: unknown shader ID (0)\n");
+  EXPECT_EQ(
+      errOf([] {
+        EXPECT_EQ(getSDColorMth(0), getUniformColor);
+        EXPECT_EQ(getAToTDMth(-1), aToUniformTD);
+        EXPECT_EQ(getTDToAMth(9), uniformTDToA);
+      }),
+      "getSDColorMth: unknown shaderID (0)\ngetAToTDMth: unknown table ID (-1)\ngetTDToAMth: unknown table ID (9)\n");
   EXPECT_EQ(errOf([] {
               EXPECT_EQ(aToShaderDesc(0, nullptr), nullptr);
               EXPECT_EQ(aToTableDesc(0, nullptr), nullptr);

@@ -27,8 +27,8 @@ TEST_F(VertLists, Construction) {
 struct Conversion {
   const char* name;
   int from, to;
-  std::vector<double> in;    // as the fixture writes them in the from form
-  std::vector<double> out;   // read back in the to form
+  std::vector<double> in;   // as the fixture writes them in the from form
+  std::vector<double> out;  // read back in the to form
 };
 
 class Convert : public SceneTest, public testing::WithParamInterface<Conversion> {};
@@ -52,18 +52,20 @@ TEST_P(Convert, ValuesInTheNewForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     VertLists, Convert,
-    testing::Values(Conversion{"FixedToFloat", 1, 2, {1.5, -0.5, 32767.5, -32768}, {1.5, -0.5, 32767.5, -32768}},
-                    Conversion{"FloatToFixed", 2, 1, {1.5, -1.5, 0.5, 3.0e-5}, {1.5, -1.5, 0.5, 1 / 65536.0}},
-                    Conversion{"FloatToShort", 2, 3, {2.9, -2.9, 70000.7, -1e20}, {2, -2, 4464, 0}},
-                    Conversion{"FixedToShort", 1, 3, {2.5, -2.5, -0.25, 0}, {2, -3, -1, 0}},
-                    Conversion{"ShortToFloat", 3, 2, {-32768, 7, 0, 32767, 1, 2, 3, 4, 5, 6},
-                               {-32768, 7, 0, 32767, 1, 2, 3, 4, 5, 6}}),
+    testing::Values(
+        Conversion{"FixedToFloat", 1, 2, {1.5, -0.5, 32767.5, -32768}, {1.5, -0.5, 32767.5, -32768}},
+        Conversion{"FloatToFixed", 2, 1, {1.5, -1.5, 0.5, 3.0e-5}, {1.5, -1.5, 0.5, 1 / 65536.0}},
+        Conversion{"FloatToShort", 2, 3, {2.9, -2.9, 70000.7, -1e20}, {2, -2, 4464, 0}},
+        Conversion{"FixedToShort", 1, 3, {2.5, -2.5, -0.25, 0}, {2, -3, -1, 0}},
+        Conversion{
+            "ShortToFloat", 3, 2, {-32768, 7, 0, 32767, 1, 2, 3, 4, 5, 6}, {-32768, 7, 0, 32767, 1, 2, 3, 4, 5, 6}}),
     [](const testing::TestParamInfo<Conversion>& i) { return std::string(i.param.name); });
 
 TEST_F(VertLists, ConversionsRefused) {
   auto vl = hold(newVertList(1, 2, 2, VL_SHORT, 0));
   vertShorts(vl.get())[0] = 5;
-  EXPECT_EQ(errOf([&] { EXPECT_EQ(convVertList(vl.get(), VL_FIXED), 1); }), "convVertList: unknown conversion (3 -> 1)\n");
+  EXPECT_EQ(errOf([&] { EXPECT_EQ(convVertList(vl.get(), VL_FIXED), 1); }),
+            "convVertList: unknown conversion (3 -> 1)\n");
   EXPECT_EQ(convVertList(vl.get(), VL_SHORT), 0);  // the same form: nothing to do
   EXPECT_EQ(vl->type, VL_SHORT);
   EXPECT_EQ(vertShorts(vl.get())[0], 5);
@@ -79,10 +81,22 @@ TEST(FastFix, BitsToFixedPoint) {
   const struct {
     float f;
     int32_t fixed;
-  } cases[] = {{0.0f, 0},        {-0.0f, 0},          {1.0f, 65536},       {1.5f, 98304},
-               {-1.5f, -98304},  {0.5f, 32768},       {3.0e-5f, 1},        {1e-10f, 0},
-               {32767.99f, 2147483008}, {-32768.0f, INT32_MIN}, {32768.0f, INT32_MAX}, {1e30f, INT32_MAX},
-               {-1e30f, INT32_MIN}, {inf, INT32_MAX},  {-inf, INT32_MIN},   {std::bit_cast<float>(0x7fc00001u), 0},
+  } cases[] = {{0.0f, 0},
+               {-0.0f, 0},
+               {1.0f, 65536},
+               {1.5f, 98304},
+               {-1.5f, -98304},
+               {0.5f, 32768},
+               {3.0e-5f, 1},
+               {1e-10f, 0},
+               {32767.99f, 2147483008},
+               {-32768.0f, INT32_MIN},
+               {32768.0f, INT32_MAX},
+               {1e30f, INT32_MAX},
+               {-1e30f, INT32_MIN},
+               {inf, INT32_MAX},
+               {-inf, INT32_MIN},
+               {std::bit_cast<float>(0x7fc00001u), 0},
                {std::bit_cast<float>(1u), 0}};
   for (const auto& c : cases) EXPECT_EQ(fastFix(&c.f), c.fixed) << c.f;
 }
