@@ -30,5 +30,8 @@ void addAttrType(int32_t type, int32_t number, AToDescMth aToDesc, DescToAMth de
 const AttrType* getAttrTypeDesc(int32_t type);
 // Frees every registration.
 void freeAttrTypes();
+// Registers the types of the system with their text forms: shaders (type 2) and tables (type 4),
+// each with the number 0.
+void addSceneAttrTypes();
 // "<name>: no method found for type (<type>)\n".
 void noMethod(const char* name, int32_t type);

@@ -23,9 +23,9 @@ void storeData(Stream* out, const VertList* vl) {
   int64_t size = getVertListSize(vl);
   if (size <= 0) return;
   if (vl->varSize == 4)
-    scene::storeLE32(out, vl->data, size / 4);
+    scene::storeLE<uint32_t>(out, vl->data, size / 4);
   else if (vl->varSize == 2)
-    scene::storeLE16(out, vl->data, size / 2);
+    scene::storeLE<uint16_t>(out, vl->data, size / 2);
   else
     storeItem(out, vl->data, static_cast<uint32_t>(size));
 }

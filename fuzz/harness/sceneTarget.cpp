@@ -148,8 +148,7 @@ bool printable(const AttrDesc* d) {
 // list of them goes through a packet unchanged.
 void textForms(std::string_view text, uint8_t ctl) {
   initAttrTypes();
-  addAttrType(ATTR_SHADER, 0, aToShaderDesc, shaderDescToA);
-  addAttrType(ATTR_TABLE, 0, aToTableDesc, tableDescToA);
+  addSceneAttrTypes();
   std::vector<AttrDesc*> descs;
   size_t at = 0;
   for (int k = 0; at < text.size() && k < 32; ++k) {
@@ -196,15 +195,7 @@ void textForms(std::string_view text, uint8_t ctl) {
 
 void cleanScene() {
   copyNoMatchPackets(1);
-  freeGetAL();
-  freeGetVL();
-  freeGetFA();
-  freeGetPL();
-  freeGetLL();
-  freeGetCAM();
-  freePutAL();
-  freePutVL();
-  freeAttrTypes();
+  freeSceneState();
 }
 
 void fuzzSceneWalk(const uint8_t* data, size_t size) {

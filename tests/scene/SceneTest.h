@@ -1,6 +1,6 @@
-// What the scene library tests share: a clean settings state, the reader and writer states put
-// back around each test, packets read and written through memory streams, captured messages,
-// and a check that no accounted memory is left.
+// What the scene library tests share, beyond the packet tests' clean settings, temporary
+// directory, captured messages and memory check: the reader and writer states put back around
+// each test, packets read and written through memory streams, and walks over a file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,58 +9,33 @@
 #include <string>
 #include <vector>
 
-#include "packet/packetLib.h"
-#include "runtime/runtimeLib.h"
 #include "scene/sceneLib.h"
-#include "tests/support/PacketFixture.h"
+#include "tests/packet/PacketTest.h"
 #include "tests/support/SceneBuilder.h"
-#include "tests/support/Subprocess.h"
 
 using namespace scenefix;
 
 // Every reader and writer state back to its start.
 inline void resetSceneState() {
-  freeGetAL();
+  freeSceneState();
   initGetAL(nullptr);
-  freeGetVL();
   initGetVL(nullptr);
-  freeGetFA();
   initGetFA(nullptr);
   initGetPL(nullptr);
-  freeGetLL();
-  freeGetCAM();
-  freePutAL();
   initPutAL();
-  freePutVL();
   initPutVL();
-  freeAttrTypes();
 }
 
-// What f prints through Error.
-template <class F>
-std::string errOf(F&& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
-}
-
-class SceneTest : public ::testing::Test {
+class SceneTest : public PacketTest {
  protected:
   void SetUp() override {
-    unsetenv("ERROR");
-    unsetenv("PACPATH");
-    setSettingsFile(dir.file("none.env").c_str());
-    resetErrorDestination();
-    setMaxBlockSize(4294967258ull);
-    copyNoMatchPackets(1);
+    PacketTest::SetUp();
     resetSceneState();
     startBytes = byteCnt;
   }
   void TearDown() override {
     resetSceneState();
-    resetErrorDestination();
-    setSettingsFile(nullptr);
-    EXPECT_EQ(byteCnt, startBytes) << "accounted memory still held";
+    PacketTest::TearDown();
   }
 
   // A packet filter walk over the bytes of a file with the table; the walk's result, its
@@ -82,9 +57,6 @@ class SceneTest : public ::testing::Test {
     w.out = readPacketFile(dir.file("out.pac"));
     return w;
   }
-
-  TempDir dir;
-  int32_t startBytes = 0;
 };
 
 // The scene readers as the shadow generator's input walk has them.

@@ -219,8 +219,7 @@ int showFA(HomArray* a, Stream*, PacketHeader*, void*) {
 
 void initReaders() {
   initAttrTypes();
-  addAttrType(ATTR_SHADER, 0, aToShaderDesc, shaderDescToA);
-  addAttrType(ATTR_TABLE, 0, aToTableDesc, tableDescToA);
+  addSceneAttrTypes();
   initGetAL(showAL);
   initGetVL(showVL);
   initGetFA(showFA);
@@ -229,15 +228,7 @@ void initReaders() {
   initGetCAM(showCAM, nullptr);
 }
 
-void freeReaders() {
-  freeGetAL();
-  freeGetVL();
-  freeGetFA();
-  freeGetPL();
-  freeGetLL();
-  freeGetCAM();
-  freeAttrTypes();
-}
+void freeReaders() { freeSceneState(); }
 
 int showPacket(Stream* in, PacketHeader* hdr) {
   switch (hdr->tag.major) {

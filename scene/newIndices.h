@@ -1,6 +1,7 @@
-// Finding equal byte runs among the entries of a list, for merging duplicates: one pass over the
-// entries through an open-addressing table sized once from their number, so a list of n entries
-// takes time proportional to n however many of them are equal.
+// The new indices of a compressed list (attribute lists, facet arrays): the entries kept, equal
+// ones merged. Equal entries are found in one pass through an open-addressing table sized once
+// from their number, so a list of n entries takes time proportional to n however many of them
+// are equal.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,33 @@ void findFirstEqual(int32_t count, const uint8_t* marks, Key key, int32_t* first
   }
   freeBytes(slotHash);
   freeBytes(slot);
+}
+
+// Each entry marked 1 in keep (null: every entry) that equals no earlier kept entry gets the next
+// new index, counting from 0; one equal to an earlier kept entry gets that entry's index; one not
+// kept gets -1. marks[i] ends as 1 for the entries that stay as themselves, else 0. Returns the
+// number of new indices, or -1 when every entry keeps its own index (none dropped or merged).
+template <class Key>
+int newIndices(int32_t count, const uint8_t* keep, Key key, int16_t* map, uint8_t* marks) {
+  for (int32_t i = 0; i < count; ++i) marks[i] = (!keep || keep[i] == 1) ? 1 : 0;
+  int32_t* first = static_cast<int32_t*>(getBytes(static_cast<size_t>(count) * sizeof(int32_t) + 1));
+  findFirstEqual(count, marks, key, first);
+  int next = 0;
+  bool same = true;
+  for (int32_t i = 0; i < count; ++i) {
+    map[i] = -1;
+    if (marks[i] != 1) {
+      same = false;
+    } else if (first[i] != i) {
+      map[i] = map[first[i]];
+      marks[i] = 0;
+      same = false;
+    } else {
+      map[i] = static_cast<int16_t>(next++);
+    }
+  }
+  freeBytes(first);
+  return same ? -1 : next;
 }
 
 }  // namespace scene
