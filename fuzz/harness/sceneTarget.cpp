@@ -108,6 +108,9 @@ void startReaders(uint8_t ctl) {
 // One walk from in to out; the walk's result, or -1 when the filter cannot be made.
 int walk(const char* in, const char* out, uint8_t ctl) {
   startReaders(ctl);
+  // Only what the scene writers make goes to the output, so that the output of a walk that
+  // stopped on a damaged packet is a sound file as well: a copy would stop inside its payload.
+  copyNoMatchPackets(0);
   PacketFilter* pf = newPacketFilter(in, out, nullptr);
   if (!pf) return -1;
   // Includes are the packet target's; here they are packets like others.
@@ -207,9 +210,6 @@ void fuzzSceneWalk(const uint8_t* data, size_t size) {
   auto parts = splitInput(data + 1, size - 1, FILE_SEP, 2);
   putFile(FILES[0], parts[0]);
   walkState = Walk{FORMS[ctl & 3], (ctl & 4) != 0, (ctl & 8) ? 0 : 1, 1};
-  // Only what the scene writers make goes to the output, so that the output of a walk that
-  // stopped on a damaged packet is a sound file as well: a copy would stop inside its payload.
-  copyNoMatchPackets(0);
 
   const int r1 = walk(FILES[0], FILES[1], ctl);
   if (r1 < 0) finding("no packet filter over the input");
@@ -217,7 +217,6 @@ void fuzzSceneWalk(const uint8_t* data, size_t size) {
   const int r2 = walk(FILES[1], FILES[2], ctl);
   if (r2 != 0) finding("the walk over what the first walk wrote fails (%d)", r2);
   if (readWhole(FILES[1]) != readWhole(FILES[2])) finding("what was read and written differs the second time");
-  copyNoMatchPackets(1);
 
   if (parts.size() > 1) textForms(parts[1], ctl);
 }
