@@ -48,11 +48,16 @@ inline void initDescHead(AttrDesc* d, int16_t type, uint16_t flags, int32_t leng
 // name); 0 for a type the format does not have. Longer descriptors are carried whole.
 constexpr int32_t minDescLength(int16_t type) {
   switch (type) {
-    case ATTR_NULL: return 10;
-    case ATTR_SHADER: return 30;
-    case ATTR_LIGHT: return 18;
-    case ATTR_TABLE: return 39;
-    default: return 0;
+    case ATTR_NULL:
+      return 10;
+    case ATTR_SHADER:
+      return 30;
+    case ATTR_LIGHT:
+      return 18;
+    case ATTR_TABLE:
+      return 39;
+    default:
+      return 0;
   }
 }
 

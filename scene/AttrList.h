@@ -24,12 +24,12 @@ struct AttrEntry {
 };
 
 struct AttrList : Object {  // freeMth is freeAttrList
-  int16_t type;        // carried from file to file; 0 in lists the system makes
-  int16_t flags;       // likewise
-  int16_t numAttrs;    // entries, >= 0; lower it only over empty entries
-  AttrEntry* entries;  // numAttrs entries, null when numAttrs is 0
-  int32_t descBufLen;  // size of descBuf; set by reading, duplicating and writing
-  uint8_t* descBuf;    // the shared block of descriptors whose DESC_SINGLE flag is clear, or null
+  int16_t type;             // carried from file to file; 0 in lists the system makes
+  int16_t flags;            // likewise
+  int16_t numAttrs;         // entries, >= 0; lower it only over empty entries
+  AttrEntry* entries;       // numAttrs entries, null when numAttrs is 0
+  int32_t descBufLen;       // size of descBuf; set by reading, duplicating and writing
+  uint8_t* descBuf;         // the shared block of descriptors whose DESC_SINGLE flag is clear, or null
 };
 
 // A new list of numAttrs empty entries, or null after "newAttrList: numAttrs < 0\n" (or

@@ -3,6 +3,8 @@
 
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
+#include "scene/ShaderDesc.h"
+#include "scene/TableDesc.h"
 
 namespace {
 
@@ -30,6 +32,11 @@ void freeAttrTypes() {
     registry = t->next;
     freeBytes(t);
   }
+}
+
+void addSceneAttrTypes() {
+  addAttrType(ATTR_SHADER, 0, aToShaderDesc, shaderDescToA);
+  addAttrType(ATTR_TABLE, 0, aToTableDesc, tableDescToA);
 }
 
 void noMethod(const char* name, int32_t type) {

@@ -14,11 +14,11 @@ typedef AttrDesc* (*AToDescMth)(int count, char** words);
 typedef int (*DescToAMth)(FILE* out, const AttrDesc* desc);
 
 struct AttrType {
-  int32_t type;         // descriptor type
-  int32_t number;       // a second number, carried with the registration; the system passes 0
-  AToDescMth aToDesc;   // text to descriptor
-  DescToAMth descToA;   // descriptor to text
-  AttrType* next;       // the registration made before this one
+  int32_t type;        // descriptor type
+  int32_t number;      // a second number, carried with the registration; the system passes 0
+  AToDescMth aToDesc;  // text to descriptor
+  DescToAMth descToA;  // descriptor to text
+  AttrType* next;      // the registration made before this one
 };
 
 // Empties the registry.
@@ -30,5 +30,8 @@ void addAttrType(int32_t type, int32_t number, AToDescMth aToDesc, DescToAMth de
 const AttrType* getAttrTypeDesc(int32_t type);
 // Frees every registration.
 void freeAttrTypes();
+// Registers the types of the system with their text forms: shaders (type 2) and tables (type 4),
+// each with the number 0.
+void addSceneAttrTypes();
 // "<name>: no method found for type (<type>)\n".
 void noMethod(const char* name, int32_t type);

@@ -15,12 +15,12 @@ constexpr uint32_t CAMERA_REST_SIZE = 100;
 
 // Camera flags.
 enum : uint16_t {
-  CAM_LOOKDIR = 0x0001,       // lookAt is a direction, not a point
-  CAM_PROJVALID = 0x0002,     // derived projection data valid; cleared when projValue changes
-  CAM_ORIENTVALID = 0x0004,   // derived orientation data valid; cleared when eye, lookAt or up change
-  CAM_POSVALID = 0x0008,      // derived position data valid; cleared when eye or lookAt change
-  CAM_GIVE_EYE = 0x0010,      // in an override camera: the fields given
-  CAM_GIVE_LOOKAT = 0x0020,   //   lookAt, with CAM_LOOKDIR
+  CAM_LOOKDIR = 0x0001,      // lookAt is a direction, not a point
+  CAM_PROJVALID = 0x0002,    // derived projection data valid; cleared when projValue changes
+  CAM_ORIENTVALID = 0x0004,  // derived orientation data valid; cleared when eye, lookAt or up change
+  CAM_POSVALID = 0x0008,     // derived position data valid; cleared when eye or lookAt change
+  CAM_GIVE_EYE = 0x0010,     // in an override camera: the fields given
+  CAM_GIVE_LOOKAT = 0x0020,  //   lookAt, with CAM_LOOKDIR
   CAM_GIVE_UP = 0x0040,
   CAM_GIVE_PROJ = 0x0080,
   CAM_GIVE_VALUEA = 0x0100,
@@ -28,16 +28,16 @@ enum : uint16_t {
   CAM_GIVE_VALUEB = 0x0400
 };
 
-struct Camera : Object {  // freeMth is freeCamera
-  int16_t type;        // projection kind: 2 when projValue is above 0, else 1
-  uint16_t flags;      // CAM_* bits
-  float eye[3];        // eye point
-  float lookAt[3];     // look-at point, or direction with CAM_LOOKDIR
-  float up[3];         // up vector
-  float projValue;     // projection value
-  float valueA;        // distance value
-  float near;          // near distance
-  float valueB;        // distance value
+struct Camera : Object {           // freeMth is freeCamera
+  int16_t type;                    // projection kind: 2 when projValue is above 0, else 1
+  uint16_t flags;                  // CAM_* bits
+  float eye[3];                    // eye point
+  float lookAt[3];                 // look-at point, or direction with CAM_LOOKDIR
+  float up[3];                     // up vector
+  float projValue;                 // projection value
+  float valueA;                    // distance value
+  float near;                      // near distance
+  float valueB;                    // distance value
   uint8_t rest[CAMERA_REST_SIZE];  // zero in a new camera, carried unchanged
 };
 

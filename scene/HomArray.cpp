@@ -31,7 +31,7 @@ HomArray* readArray(Stream* in, int32_t numBytes, const char* routine, const cha
     rd.damaged("entries of %d bytes, shorter than %d", entrySize, minEntry);
     return nullptr;
   }
-  if (!rd.size(HA_IMAGE_SIZE + size)) return nullptr;
+  if (!rd.size(HA_IMAGE_SIZE + size) || !rd.fits(size)) return nullptr;
   HomArray* a = newHomArray(count, entrySize, getLE16s(img + 8), getLE16s(img + 10));
   if (!rd.fetch(a->data, size)) {
     freeHomArray(a);

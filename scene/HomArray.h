@@ -10,16 +10,16 @@
 #include "runtime/Object.h"
 #include "runtime/byteOrder.h"
 
-constexpr int16_t HA_FACETS = 1;   // type and packet minor of a facet array
+constexpr int16_t HA_FACETS = 1;  // type and packet minor of a facet array
 constexpr uint32_t HA_IMAGE_SIZE = 74;
 
 struct HomArray : Object {  // freeMth is freeHomArray
-  int16_t type;        // 1 for a facet array
-  int16_t flags;       // carried from file to file
-  int16_t entrySize;   // bytes per entry, >= 0
-  int16_t count;       // entries, >= 0
-  int32_t totBytes;    // count * entrySize
-  uint8_t* data;       // the entries, null when totBytes is 0
+  int16_t type;             // 1 for a facet array
+  int16_t flags;            // carried from file to file
+  int16_t entrySize;        // bytes per entry, >= 0
+  int16_t count;            // entries, >= 0
+  int32_t totBytes;         // count * entrySize
+  uint8_t* data;            // the entries, null when totBytes is 0
 };
 
 // A new array of count entries of entrySize bytes, not initialised; null after

@@ -8,14 +8,16 @@ namespace scene {
 
 // Stores obj in slot with one reference and releases what the slot held, so that binding again
 // keeps the counts right.
-template <class T> void rebind(T*& slot, T* obj) {
+template <class T>
+void rebind(T*& slot, T* obj) {
   T* old = slot;
   slot = takeObj(obj);
   dropObj(old);
 }
 
 // The list written last (one reference held for it) and the write-all switch.
-template <class T> class LastWritten {
+template <class T>
+class LastWritten {
  public:
   // Releases the list written last and sets the switch.
   void reset(bool writeAll) {
@@ -29,7 +31,8 @@ template <class T> class LastWritten {
   }
   // Calls write() unless list is the one written last and the switch is off; with the switch
   // off, list becomes the one written last. write()'s result, or 0 when nothing was written.
-  template <class Write> int put(T* list, Write write) {
+  template <class Write>
+  int put(T* list, Write write) {
     if (writeAll_) return write();
     if (list == last_) return 0;
     int r = write();

@@ -33,12 +33,12 @@ struct LightDesc {
 constexpr int LIGHT_VERTEX_VARS = 6;
 
 struct LightList : Object {  // freeMth is freeLightList
-  int16_t type;         // carried; 0 in lists the system makes
-  int16_t flags;        // carried
-  AttrList* attrList;   // bound attribute list (one reference), or null
-  VertList* vertList;   // bound vertex list (one reference), or null
-  int16_t numLights;    // lights, >= 0
-  LightDesc* lights;    // numLights lights, null when 0
+  int16_t type;              // carried; 0 in lists the system makes
+  int16_t flags;             // carried
+  AttrList* attrList;        // bound attribute list (one reference), or null
+  VertList* vertList;        // bound vertex list (one reference), or null
+  int16_t numLights;         // lights, >= 0
+  LightDesc* lights;         // numLights lights, null when 0
 };
 
 // Light attribute descriptor (type 3, 18 bytes): the head, then the colour (red, green, blue,

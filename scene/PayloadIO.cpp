@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +17,6 @@ namespace {
 
 // Arrays above this size are checked against what the input still holds before they are made.
 constexpr int64_t FITS_CHECK_MIN = 1 << 20;
-
-constexpr bool HOST_LE = std::endian::native == std::endian::little;
 
 }  // namespace
 
@@ -56,8 +53,7 @@ bool PayloadReader::image(uint8_t* img, uint32_t size) {
 
 bool PayloadReader::size(int64_t own) {
   if (own == numBytes_) return true;
-  return damaged("%ld bytes by its counts, %ld in its header", static_cast<long>(own),
-                 static_cast<long>(numBytes_));
+  return damaged("%ld bytes by its counts, %ld in its header", static_cast<long>(own), static_cast<long>(numBytes_));
 }
 
 bool PayloadReader::fits(int64_t n) {
@@ -90,44 +86,6 @@ int putImage(Stream* s, const char* routine, Tag tag, int64_t numBytes, const ui
   if (putPacketHeader(s, &hdr)) return 1;
   storeItem(s, img, size);
   return streamResult(s);
-}
-
-void hostOrder16(void* p, int64_t n) {
-  if constexpr (HOST_LE) return;
-  uint8_t* b = static_cast<uint8_t*>(p);
-  for (int64_t i = 0; i < n; ++i, b += 2) {
-    uint16_t v = getLE16(b);
-    memcpy(b, &v, 2);
-  }
-}
-
-void hostOrder32(void* p, int64_t n) {
-  if constexpr (HOST_LE) return;
-  uint8_t* b = static_cast<uint8_t*>(p);
-  for (int64_t i = 0; i < n; ++i, b += 4) {
-    uint32_t v = getLE32(b);
-    memcpy(b, &v, 4);
-  }
-}
-
-void storeLE16(Stream* s, const void* p, int64_t n) {
-  if (n <= 0) return;
-  if constexpr (HOST_LE) {
-    storeItem(s, p, static_cast<uint32_t>(n * 2));
-  } else {
-    const uint16_t* v = static_cast<const uint16_t*>(p);
-    storeRecords(s, n, 2, [&](int64_t i, uint8_t* d) { putLE16(d, v[i]); });
-  }
-}
-
-void storeLE32(Stream* s, const void* p, int64_t n) {
-  if (n <= 0) return;
-  if constexpr (HOST_LE) {
-    storeItem(s, p, static_cast<uint32_t>(n * 4));
-  } else {
-    const uint32_t* v = static_cast<const uint32_t*>(p);
-    storeRecords(s, n, 4, [&](int64_t i, uint8_t* d) { putLE32(d, v[i]); });
-  }
 }
 
 }  // namespace scene

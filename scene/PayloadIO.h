@@ -9,11 +9,14 @@
 // null.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "packet/Item.h"
 #include "packet/Packet.h"
 #include "packet/Stream.h"
+#include "runtime/byteOrder.h"
 
 namespace scene {
 
@@ -47,7 +50,7 @@ class PayloadReader {
   Stream* s_;
   const char* routine_;
   const char* kind_;
-  long at_;         // offset of the packet's header in its file
+  long at_;  // offset of the packet's header in its file
   int32_t numBytes_;
 };
 
@@ -60,7 +63,8 @@ inline int streamResult(const Stream* s) { return (s->flags & STREAM_ERROR) ? 1 
 
 // Stores count records of recSize bytes (at most 64), each encoded into its file bytes by
 // enc(i, dst), through a buffer of whole records.
-template <class Enc> void storeRecords(Stream* s, int64_t count, uint32_t recSize, Enc enc) {
+template <class Enc>
+void storeRecords(Stream* s, int64_t count, uint32_t recSize, Enc enc) {
   uint8_t buf[2048];
   const int64_t per = static_cast<int64_t>(sizeof buf / recSize);
   for (int64_t i = 0; i < count;) {
@@ -72,11 +76,46 @@ template <class Enc> void storeRecords(Stream* s, int64_t count, uint32_t recSiz
   }
 }
 
-// Arrays of little-endian numbers turned into host numbers in place, and host numbers stored in
-// file order: the vertex values and vertex numbers of the lists.
-void hostOrder16(void* p, int64_t n);
-void hostOrder32(void* p, int64_t n);
-void storeLE16(Stream* s, const void* p, int64_t n);
-void storeLE32(Stream* s, const void* p, int64_t n);
+// Decodes count records of SIZE bytes that have been fetched into the storage of recs, each by
+// dec(bytes) into a record. A record takes the room its bytes took, so each is read before it is
+// stored over them.
+template <uint32_t SIZE, class T, class Dec>
+void decodeRecords(T* recs, int64_t count, Dec dec) {
+  static_assert(sizeof(T) == SIZE, "a record in memory takes the room of its file bytes");
+  const uint8_t* raw = reinterpret_cast<const uint8_t*>(recs);
+  for (int64_t i = 0; i < count; ++i) {
+    T r = dec(raw + i * SIZE);
+    recs[i] = r;
+  }
+}
+
+// Arrays of numbers of type U (uint16_t or uint32_t): the file's little-endian numbers turned
+// into host numbers in place, and host numbers stored in file order. On a little-endian host
+// both orders are one.
+template <class U>
+void hostOrder(void* p, int64_t n) {
+  if constexpr (std::endian::native != std::endian::little) {
+    uint8_t* b = static_cast<uint8_t*>(p);
+    for (int64_t i = 0; i < n; ++i, b += sizeof(U)) {
+      U v = sizeof(U) == 2 ? getLE16(b) : getLE32(b);
+      memcpy(b, &v, sizeof v);
+    }
+  }
+}
+template <class U>
+void storeLE(Stream* s, const void* p, int64_t n) {
+  if (n <= 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    storeItem(s, p, static_cast<uint32_t>(n * static_cast<int64_t>(sizeof(U))));
+  } else {
+    const U* v = static_cast<const U*>(p);
+    storeRecords(s, n, sizeof(U), [v](int64_t i, uint8_t* d) {
+      if constexpr (sizeof(U) == 2)
+        putLE16(d, v[i]);
+      else
+        putLE32(d, v[i]);
+    });
+  }
+}
 
 }  // namespace scene

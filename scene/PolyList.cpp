@@ -19,8 +19,8 @@ void initPolyList(PolyList* pl, int16_t type, int numPolys, int auxCount, int fl
   pl->auxCount = static_cast<int16_t>(auxCount);
   pl->auxValue = 0;
   pl->facetArray = nullptr;
-  pl->polys = numPolys > 0 ? static_cast<PolyDesc*>(getLBytes(static_cast<uint64_t>(numPolys) * sizeof(PolyDesc)))
-                           : nullptr;
+  pl->polys =
+      numPolys > 0 ? static_cast<PolyDesc*>(getLBytes(static_cast<uint64_t>(numPolys) * sizeof(PolyDesc))) : nullptr;
 }
 
 void releasePolyList(PolyList* pl) {

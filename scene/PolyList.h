@@ -28,15 +28,15 @@ struct PolyDesc {
 };
 
 struct PolyList : Object {  // freeMth is freeSimplePolys or freeIndexPolys
-  int16_t type;           // PL_SIMPLE or PL_INDEXED
-  int16_t flags;          // carried
-  AttrList* attrList;     // bound attribute list (one reference), or null
-  VertList* vertList;     // bound vertex list (one reference), or null
-  int16_t numPolys;       // polygons, >= 0
-  int16_t auxCount;       // carried from file to file, or from the list a list is made from
-  int32_t auxValue;       // carried from file to file; 0 in a new list
-  HomArray* facetArray;   // bound facet array (one reference), or null
-  PolyDesc* polys;        // numPolys polygons, null when numPolys is 0
+  int16_t type;             // PL_SIMPLE or PL_INDEXED
+  int16_t flags;            // carried
+  AttrList* attrList;       // bound attribute list (one reference), or null
+  VertList* vertList;       // bound vertex list (one reference), or null
+  int16_t numPolys;         // polygons, >= 0
+  int16_t auxCount;         // carried from file to file, or from the list a list is made from
+  int32_t auxValue;         // carried from file to file; 0 in a new list
+  HomArray* facetArray;     // bound facet array (one reference), or null
+  PolyDesc* polys;          // numPolys polygons, null when numPolys is 0
 };
 
 struct SimplePolys : PolyList {};

@@ -11,10 +11,10 @@ struct ShaderName {
   int id;
   const char* name;
 };
-const ShaderName SHADER_NAMES[] = {{SHADER_FLAT, "flat"},         {SHADER_GOURAUD, "gouraud"},
-                                   {SHADER_PHONG, "phong"},       {SHADER_METAL, "metal"},
-                                   {SHADER_ENVIRONMENT, "environment"}, {SHADER_SHADOW, "shadow"},
-                                   {SHADER_CINTERP, "cinterp"}};
+const ShaderName SHADER_NAMES[] = {
+    {SHADER_FLAT, "flat"},      {SHADER_GOURAUD, "gouraud"},         {SHADER_PHONG, "phong"},
+    {SHADER_METAL, "metal"},    {SHADER_ENVIRONMENT, "environment"}, {SHADER_SHADOW, "shadow"},
+    {SHADER_CINTERP, "cinterp"}};
 
 struct ShaderDefaults {
   int id;
@@ -22,11 +22,13 @@ struct ShaderDefaults {
   int16_t sp;
 };
 // The first row stands in for identifiers that have none.
-const ShaderDefaults SHADER_DEFAULTS[] = {
-    {SHADER_FLAT, 0.0f, 0.0f, 0.0f, 0},         {SHADER_GOURAUD, 0.375f, 0.625f, 0.0f, 0},
-    {SHADER_PHONG, 0.3f, 0.4f, 0.3f, 32},       {SHADER_METAL, 0.35f, 0.0f, 0.65f, 12},
-    {SHADER_ENVIRONMENT, 0.375f, 0.625f, 0.0f, 0}, {SHADER_SHADOW, 0.0f, 0.0f, 0.0f, 0},
-    {SHADER_CINTERP, 0.0f, 0.0f, 0.0f, 0}};
+const ShaderDefaults SHADER_DEFAULTS[] = {{SHADER_FLAT, 0.0f, 0.0f, 0.0f, 0},
+                                          {SHADER_GOURAUD, 0.375f, 0.625f, 0.0f, 0},
+                                          {SHADER_PHONG, 0.3f, 0.4f, 0.3f, 32},
+                                          {SHADER_METAL, 0.35f, 0.0f, 0.65f, 12},
+                                          {SHADER_ENVIRONMENT, 0.375f, 0.625f, 0.0f, 0},
+                                          {SHADER_SHADOW, 0.0f, 0.0f, 0.0f, 0},
+                                          {SHADER_CINTERP, 0.0f, 0.0f, 0.0f, 0}};
 
 bool knownShader(int id) { return id >= SHADER_FLAT && id <= SHADER_CINTERP; }
 

@@ -19,7 +19,8 @@ bool knownKind(int kind) { return kind >= 0 && kind < TABLE_KINDS; }
 
 // Up to three floats of a vector field, x first.
 void setVector(AttrDesc* d, int at, const scene::FieldWord& w) {
-  for (int k = 0; k < w.values() && k < 3; ++k) putLEf32(d + at + 4 * k, static_cast<float>(strtod(w.value(k), nullptr)));
+  for (int k = 0; k < w.values() && k < 3; ++k)
+    putLEf32(d + at + 4 * k, static_cast<float>(strtod(w.value(k), nullptr)));
 }
 
 }  // namespace

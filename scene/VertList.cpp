@@ -41,6 +41,4 @@ void freeVertList(VertList* vl) {
   freeObject(vl);
 }
 
-int64_t getVertListSize(const VertList* vl) {
-  return static_cast<int64_t>(vl->numVerts) * vl->numVars * vl->varSize;
-}
+int64_t getVertListSize(const VertList* vl) { return static_cast<int64_t>(vl->numVerts) * vl->numVars * vl->varSize; }

@@ -21,14 +21,14 @@ constexpr int16_t VL_FEWVARS = 0x0001;  // flags: numVars is 4 or less (set by n
 constexpr uint32_t VL_IMAGE_SIZE = 74;
 
 struct VertList : Object {  // freeMth is freeVertList
-  int16_t type;          // numeric form
-  int16_t flags;         // VL_FEWVARS; other bits carried
-  int16_t numVerts;      // vertices, >= 0
-  int16_t numVars;       // values per vertex, >= 1
-  int16_t varSize;       // bytes per value, >= 1
-  void* data;            // vertex-major values: value v of vertex i is number i * numVars + v. Values
-                         // of 2 and 4 bytes are host numbers, others the file's bytes. Null when empty.
-  float auxFloats[3];    // carried from file to file; 0 in a new list
+  int16_t type;             // numeric form
+  int16_t flags;            // VL_FEWVARS; other bits carried
+  int16_t numVerts;         // vertices, >= 0
+  int16_t numVars;          // values per vertex, >= 1
+  int16_t varSize;          // bytes per value, >= 1
+  void* data;               // vertex-major values: value v of vertex i is number i * numVars + v. Values
+                            // of 2 and 4 bytes are host numbers, others the file's bytes. Null when empty.
+  float auxFloats[3];       // carried from file to file; 0 in a new list
 };
 
 // The values as numbers of each form (data must hold that form).

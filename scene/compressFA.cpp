@@ -4,7 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/HomArray.h"
-#include "scene/firstEqual.h"
+#include "scene/newIndices.h"
 
 namespace {
 
@@ -16,8 +16,10 @@ uint32_t comparedBytes(const HomArray* a, const uint8_t* e) {
   uint32_t n = size;
   if (size >= FACET_MIN_ENTRY) {
     int16_t kind = facetKind(e);
-    if (kind == 1) n = 8;
-    else if (kind == 2) n = 18;
+    if (kind == 1)
+      n = 8;
+    else if (kind == 2)
+      n = 18;
   }
   return n < size ? n : size;
 }
@@ -31,38 +33,22 @@ HomArray* compressFA(HomArray* a, const uint8_t* keep, int16_t* map) {
   }
   const int n = a->count;
   if (n == 0) return a;
-  // 1: stays with a new index of its own; 3: merged into an earlier one; others: dropped.
   uint8_t* marks = static_cast<uint8_t*>(getBytes(static_cast<size_t>(n)));
-  int32_t* first = static_cast<int32_t*>(getBytes(static_cast<size_t>(n) * sizeof(int32_t)));
-  for (int i = 0; i < n; ++i) marks[i] = (!keep || keep[i] == 1) ? 1 : 0;
-  scene::findFirstEqual(n, marks, [a](int32_t i) {
-    const uint8_t* e = HAEntryPtr(a, i);
-    return scene::ByteRun{e, comparedBytes(a, e)};
-  }, first);
-
-  int next = 0;
-  bool same = true;
-  for (int i = 0; i < n; ++i) {
-    map[i] = -1;
-    if (marks[i] != 1) {
-      same = false;
-    } else if (first[i] != i) {
-      map[i] = map[first[i]];
-      marks[i] = 3;
-      same = false;
-    } else {
-      map[i] = static_cast<int16_t>(next++);
-    }
-  }
-  freeBytes(first);
-  if (same) {
+  const int next = scene::newIndices(
+      n, keep,
+      [a](int32_t i) {
+        const uint8_t* e = HAEntryPtr(a, i);
+        return scene::ByteRun{e, comparedBytes(a, e)};
+      },
+      map, marks);
+  if (next < 0) {
     freeBytes(marks);
     return a;
   }
 
   HomArray* out = newHomArray(next, a->entrySize, 1, 0);
   for (int i = 0; i < n; ++i) {
-    if (marks[i] != 1) continue;
+    if (!marks[i]) continue;
     uint8_t* e = HAEntryPtr(out, map[i]);
     memcpy(e, HAEntryPtr(a, i), static_cast<size_t>(a->entrySize));
     if (a->entrySize < FACET_MIN_ENTRY) continue;

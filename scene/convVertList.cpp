@@ -16,10 +16,14 @@ int32_t fastFix(const float* f) {
   if (e == 0xff && (bits & 0x7fffff)) return 0;  // NaN
   const int s = 134 - static_cast<int>(e);
   uint64_t r;
-  if (s >= 24) r = 0;
-  else if (s >= 0) r = m >> s;
-  else if (-s > 8) r = UINT64_MAX;  // far beyond the 16.16 range, infinities too
-  else r = static_cast<uint64_t>(m) << -s;
+  if (s >= 24)
+    r = 0;
+  else if (s >= 0)
+    r = m >> s;
+  else if (-s > 8)
+    r = UINT64_MAX;  // far beyond the 16.16 range, infinities too
+  else
+    r = static_cast<uint64_t>(m) << -s;
   if (negative) return r >= 0x80000000ull ? INT32_MIN : -static_cast<int32_t>(r);
   return r > 0x7fffffffull ? INT32_MAX : static_cast<int32_t>(r);
 }
@@ -41,8 +45,7 @@ int convVertList(VertList* vl, int newType) {
   const int from = vl->type;
   if (to == from) return 0;
   const bool known = (from == VL_FIXED && (to == VL_FLOAT || to == VL_SHORT)) ||
-                     (from == VL_FLOAT && (to == VL_FIXED || to == VL_SHORT)) ||
-                     (from == VL_SHORT && to == VL_FLOAT);
+                     (from == VL_FLOAT && (to == VL_FIXED || to == VL_SHORT)) || (from == VL_SHORT && to == VL_FLOAT);
   if (!known) {
     Error("convVertList: unknown conversion (%d -> %d)\n", from, to);
     return 1;

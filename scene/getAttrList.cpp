@@ -18,8 +18,8 @@ bool walkBlock(scene::PayloadReader& rd, AttrList* al, uint8_t* block, int32_t l
   for (int k = 0; k < al->numAttrs; ++k) {
     AttrDesc* d = block + pos;
     if (len - pos < DESC_HEAD_SIZE)
-      return rd.damaged("descriptor %d of %d starts %ld bytes before the end of descBufLen %ld", k,
-                        al->numAttrs, static_cast<long>(len - pos), static_cast<long>(len));
+      return rd.damaged("descriptor %d of %d does not fit into descBufLen %ld", k, al->numAttrs,
+                        static_cast<long>(len));
     int16_t type = descType(d);
     int32_t dlen = descLength(d);
     int32_t least = minDescLength(type);

@@ -1,8 +1,8 @@
 // Reading light list packets, and the reader side's current light list.
 #include "runtime/Error.h"
 #include "runtime/byteOrder.h"
-#include "scene/PayloadIO.h"
 #include "scene/LightList.h"
+#include "scene/PayloadIO.h"
 
 namespace {
 
@@ -35,13 +35,9 @@ LightList* getLightList(Stream* in, int32_t numBytes) {
     freeLightList(ll);
     return nullptr;
   }
-  // Decoded in place: each record's bytes are read before its fields are stored over them.
-  const uint8_t* raw = reinterpret_cast<const uint8_t*>(ll->lights);
-  for (int i = 0; i < numLights; ++i) {
-    const uint8_t* p = raw + static_cast<size_t>(i) * LIGHTDESC_SIZE;
-    LightDesc d{getLE16s(p), getLE16s(p + 2), getLE16(p + 4), getLE16s(p + 6), getLE16s(p + 8), getLE16s(p + 10)};
-    ll->lights[i] = d;
-  }
+  scene::decodeRecords<LIGHTDESC_SIZE>(ll->lights, numLights, [](const uint8_t* p) {
+    return LightDesc{getLE16s(p), getLE16s(p + 2), getLE16(p + 4), getLE16s(p + 6), getLE16s(p + 8), getLE16s(p + 10)};
+  });
   return ll;
 }
 

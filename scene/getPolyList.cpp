@@ -8,21 +8,15 @@ namespace {
 
 PolyListHandler plHandler = nullptr;
 
-// The polygons come straight into their array; each record is then decoded in place, its
-// bytes read before its fields are stored over them.
+// The polygons come straight into their array and are decoded there.
 void decodePolys(PolyDesc* polys, int n) {
-  const uint8_t* raw = reinterpret_cast<const uint8_t*>(polys);
-  for (int i = 0; i < n; ++i) {
-    const uint8_t* p = raw + static_cast<size_t>(i) * POLYDESC_SIZE;
-    PolyDesc d{getLE16s(p), getLE16s(p + 2), getLE16s(p + 4), getLE16s(p + 6)};
-    polys[i] = d;
-  }
+  scene::decodeRecords<POLYDESC_SIZE>(polys, n, [](const uint8_t* p) {
+    return PolyDesc{getLE16s(p), getLE16s(p + 2), getLE16s(p + 4), getLE16s(p + 6)};
+  });
 }
 
 // The image fields both forms share.
-void decodeCommon(PolyList* pl, const uint8_t* img) {
-  pl->auxValue = getLE32s(img + 48);
-}
+void decodeCommon(PolyList* pl, const uint8_t* img) { pl->auxValue = getLE32s(img + 48); }
 
 bool badCount(scene::PayloadReader& rd, const char* what, int n) { return rd.damaged("%s %d", what, n); }
 
@@ -90,7 +84,7 @@ IndexPolys* getIndexPolys(Stream* in, int32_t numBytes) {
     return nullptr;
   }
   decodePolys(pl->polys, numPolys);
-  scene::hostOrder16(pl->vertNums, numVertNums);
+  scene::hostOrder<uint16_t>(pl->vertNums, numVertNums);
   return pl;
 }
 

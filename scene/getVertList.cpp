@@ -34,8 +34,10 @@ VertList* getVertList(Stream* in, int32_t numBytes) {
       freeVertList(vl);
       return nullptr;
     }
-    if (varSize == 4) scene::hostOrder32(vl->data, size / 4);
-    else if (varSize == 2) scene::hostOrder16(vl->data, size / 2);
+    if (varSize == 4)
+      scene::hostOrder<uint32_t>(vl->data, size / 4);
+    else if (varSize == 2)
+      scene::hostOrder<uint16_t>(vl->data, size / 2);
   }
   return vl;
 }

@@ -21,8 +21,10 @@ void storeDescs(Stream* out, const AttrList* al) {
   static const uint8_t NULL_DESC[DESC_HEAD_SIZE] = {ATTR_NULL, 0, 0, 0, DESC_HEAD_SIZE, 0, 0, 0, 0xff, 0xff};
   for (int i = 0; i < al->numAttrs; ++i) {
     const AttrDesc* d = al->entries[i].desc;
-    if (d) storeItem(out, d, static_cast<uint32_t>(descLength(d)));
-    else storeItem(out, NULL_DESC, sizeof NULL_DESC);
+    if (d)
+      storeItem(out, d, static_cast<uint32_t>(descLength(d)));
+    else
+      storeItem(out, NULL_DESC, sizeof NULL_DESC);
   }
 }
 

@@ -1,7 +1,7 @@
 // Writing light list packets, alone and with their lists, and the ready-made light handlers.
 #include "runtime/byteOrder.h"
-#include "scene/PayloadIO.h"
 #include "scene/LightList.h"
+#include "scene/PayloadIO.h"
 
 namespace {
 

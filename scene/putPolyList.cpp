@@ -27,7 +27,7 @@ void storeArrays(Stream* out, const PolyList* pl) {
   });
   if (pl->type == PL_INDEXED) {
     const IndexPolys* ip = static_cast<const IndexPolys*>(pl);
-    scene::storeLE16(out, ip->vertNums, ip->numVertNums);
+    scene::storeLE<uint16_t>(out, ip->vertNums, ip->numVertNums);
   }
 }
 

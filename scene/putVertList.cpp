@@ -22,9 +22,12 @@ void encodeImage(const VertList* vl, uint8_t* img) {
 void storeData(Stream* out, const VertList* vl) {
   int64_t size = getVertListSize(vl);
   if (size <= 0) return;
-  if (vl->varSize == 4) scene::storeLE32(out, vl->data, size / 4);
-  else if (vl->varSize == 2) scene::storeLE16(out, vl->data, size / 2);
-  else storeItem(out, vl->data, static_cast<uint32_t>(size));
+  if (vl->varSize == 4)
+    scene::storeLE<uint32_t>(out, vl->data, size / 4);
+  else if (vl->varSize == 2)
+    scene::storeLE<uint16_t>(out, vl->data, size / 2);
+  else
+    storeItem(out, vl->data, static_cast<uint32_t>(size));
 }
 
 }  // namespace
@@ -40,8 +43,8 @@ int putVertList(Stream* out, VertList* vl) {
 int putVertListPac(Stream* out, VertList* vl, int value) {
   uint8_t img[VL_IMAGE_SIZE];
   encodeImage(vl, img);
-  if (scene::putImage(out, "putVertListPac", makeTag(PAC_VERTLIST, 0, value), VL_IMAGE_SIZE + getVertListSize(vl),
-                      img, sizeof img))
+  if (scene::putImage(out, "putVertListPac", makeTag(PAC_VERTLIST, 0, value), VL_IMAGE_SIZE + getVertListSize(vl), img,
+                      sizeof img))
     return 1;
   storeData(out, vl);
   return scene::streamResult(out);

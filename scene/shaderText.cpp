@@ -23,7 +23,8 @@ void applyField(AttrDesc* d, const scene::FieldWord& w) {
     }
   }
   if (w.is("color")) {
-    for (int i = 0; i < w.values() && i < 4; ++i) d[SD_COLOR + i] = static_cast<uint8_t>(scene::decimalValue(w.value(i)));
+    for (int i = 0; i < w.values() && i < 4; ++i)
+      d[SD_COLOR + i] = static_cast<uint8_t>(scene::decimalValue(w.value(i)));
     return;
   }
   static const char* const ONE_VALUE[] = {"link", "flags", "ka", "kd", "ks", "sp", "r", "g", "b", "a"};
@@ -38,18 +39,30 @@ void applyField(AttrDesc* d, const scene::FieldWord& w) {
   if (w.values() < 1) return;
   const char* v = w.value(0);
   switch (field) {
-    case 0: setDescLink(d, static_cast<int16_t>(scene::decimalValue(v))); break;
+    case 0:
+      setDescLink(d, static_cast<int16_t>(scene::decimalValue(v)));
+      break;
     case 1: {
       int32_t f;
       aToInt(v, &f);
       setSdShaderFlags(d, static_cast<uint8_t>(f));
       break;
     }
-    case 2: setSdKa(d, static_cast<float>(strtod(v, nullptr))); break;
-    case 3: setSdKd(d, static_cast<float>(strtod(v, nullptr))); break;
-    case 4: setSdKs(d, static_cast<float>(strtod(v, nullptr))); break;
-    case 5: setSdSp(d, static_cast<int16_t>(scene::decimalValue(v))); break;
-    default: d[SD_COLOR + field - 6] = static_cast<uint8_t>(scene::decimalValue(v)); break;
+    case 2:
+      setSdKa(d, static_cast<float>(strtod(v, nullptr)));
+      break;
+    case 3:
+      setSdKd(d, static_cast<float>(strtod(v, nullptr)));
+      break;
+    case 4:
+      setSdKs(d, static_cast<float>(strtod(v, nullptr)));
+      break;
+    case 5:
+      setSdSp(d, static_cast<int16_t>(scene::decimalValue(v)));
+      break;
+    default:
+      d[SD_COLOR + field - 6] = static_cast<uint8_t>(scene::decimalValue(v));
+      break;
   }
 }
 
@@ -80,9 +93,9 @@ int shaderDescToA(FILE* out, const AttrDesc* d) {
 int uniformSDToA(FILE* out, const AttrDesc* d) {
   const uint8_t* c = sdColor(d);
   const uint8_t f = sdShaderFlags(d);
-  fprintf(out, "link=%d color=%d,%d,%d,%d flags=0x%x ka=%g kd=%g ks=%g sp=%d %s %s %s\n", descLink(d), c[0], c[1],
-          c[2], c[3], f, static_cast<double>(sdKa(d)), static_cast<double>(sdKd(d)), static_cast<double>(sdKs(d)),
-          sdSp(d), (f & SD_FACET) ? "facet" : "", (f & SD_SHADOW_BACKFACE) ? "shadow_backface" : "",
+  fprintf(out, "link=%d color=%d,%d,%d,%d flags=0x%x ka=%g kd=%g ks=%g sp=%d %s %s %s\n", descLink(d), c[0], c[1], c[2],
+          c[3], f, static_cast<double>(sdKa(d)), static_cast<double>(sdKd(d)), static_cast<double>(sdKs(d)), sdSp(d),
+          (f & SD_FACET) ? "facet" : "", (f & SD_SHADOW_BACKFACE) ? "shadow_backface" : "",
           (f & SD_CINTERP) ? "cinterp" : "");
   return 0;
 }

@@ -19,7 +19,7 @@ class FieldWord {
 
   bool empty() const { return n_ == 0; }
   const char* name() const { return parts_[0]; }
-  bool is(const char* field) const;    // the name, case ignored
+  bool is(const char* field) const;  // the name, case ignored
   int values() const { return n_ - 1; }
   const char* value(int i) const { return parts_[1 + i]; }
   // Reports prefix and then the parts of the word, name first, each followed by a blank, on

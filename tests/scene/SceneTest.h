@@ -1,6 +1,6 @@
-// What the scene library tests share: a clean settings state, the reader and writer states put
-// back around each test, packets read and written through memory streams, captured messages,
-// and a check that no accounted memory is left.
+// What the scene library tests share, beyond the packet tests' clean settings, temporary
+// directory, captured messages and memory check: the reader and writer states put back around
+// each test, packets read and written through memory streams, and walks over a file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,62 +9,61 @@
 #include <string>
 #include <vector>
 
-#include "packet/packetLib.h"
-#include "runtime/runtimeLib.h"
 #include "scene/sceneLib.h"
-#include "tests/support/PacketFixture.h"
+#include "tests/packet/PacketTest.h"
 #include "tests/support/SceneBuilder.h"
-#include "tests/support/Subprocess.h"
 
 using namespace scenefix;
 
 // Every reader and writer state back to its start.
 inline void resetSceneState() {
-  freeGetAL();
+  freeSceneState();
   initGetAL(nullptr);
-  freeGetVL();
   initGetVL(nullptr);
-  freeGetFA();
   initGetFA(nullptr);
   initGetPL(nullptr);
-  freeGetLL();
-  freeGetCAM();
-  freePutAL();
   initPutAL();
-  freePutVL();
   initPutVL();
-  freeAttrTypes();
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public PacketTest {
  protected:
   void SetUp() override {
-    unsetenv("ERROR");
-    unsetenv("PACPATH");
-    setSettingsFile(dir.file("none.env").c_str());
-    resetErrorDestination();
-    setMaxBlockSize(4294967258ull);
-    copyNoMatchPackets(1);
+    PacketTest::SetUp();
     resetSceneState();
     startBytes = byteCnt;
   }
   void TearDown() override {
     resetSceneState();
-    resetErrorDestination();
-    setSettingsFile(nullptr);
-    EXPECT_EQ(byteCnt, startBytes) << "accounted memory still held";
+    PacketTest::TearDown();
   }
 
-  TempDir dir;
-  int32_t startBytes = 0;
+  // A packet filter walk over the bytes of a file with the table; the walk's result, its
+  // messages and the packets written to the output.
+  struct Walk {
+    int result = -1;
+    std::string err;
+    std::vector<ReadPacket> out;
+  };
+  Walk walk(const std::string& bytes, const PacketAction* table, void* arg = nullptr) {
+    writeFile(dir.file("in.pac"), bytes);
+    Walk w;
+    w.err = errOf([&] {
+      PacketFilter* pf = newPacketFilter(dir.file("in.pac").c_str(), dir.file("out.pac").c_str(), nullptr);
+      ASSERT_NE(pf, nullptr);
+      w.result = filterPackets(pf, table, arg);
+      freePacketFilter(pf);
+    });
+    w.out = readPacketFile(dir.file("out.pac"));
+    return w;
+  }
 };
 
-// What f prints through Error.
-template <class F> std::string errOf(F&& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
-}
+// The scene readers as the shadow generator's input walk has them.
+inline const PacketAction SCENE_ACTIONS[] = {{PAC_ATTRLIST, 0xff, getALPac},    {PAC_VERTLIST, 0xff, getVLPac},
+                                             {PAC_SIMPLEPOLYS, 0xff, getPLPac}, {PAC_INDEXPOLYS, 0xff, getPLPac},
+                                             {PAC_LIGHTLIST, 0xff, getLLPac},   {PAC_CAMERA, 0xff, getCAMPac},
+                                             {PAC_HOMARRAY, 0xff, getFAPac},    {0, 0, nullptr}};
 
 // An input stream over the bytes of packet files, its header read: the reader's position.
 class PacketIn {
@@ -107,4 +106,7 @@ class PacketOut {
 };
 
 // Holds a record by the holder rule for the length of a test.
-template <class T> ObjHolder<T> hold(T* obj) { return ObjHolder<T>(obj); }
+template <class T>
+ObjHolder<T> hold(T* obj) {
+  return ObjHolder<T>(obj);
+}

@@ -25,7 +25,8 @@ std::string rewrite(const FixturePacket& p) {
     }
     case 11:
     case 12: {
-      auto pl = hold<PolyList>(p.major == 11 ? static_cast<PolyList*>(getSimplePolys(in.s, n)) : getIndexPolys(in.s, n));
+      auto pl =
+          hold<PolyList>(p.major == 11 ? static_cast<PolyList*>(getSimplePolys(in.s, n)) : getIndexPolys(in.s, n));
       if (pl) bad = putPolyListPac(out.s, pl.get(), p.value);
       break;
     }
@@ -65,39 +66,57 @@ std::vector<Case> cases() {
   std::string rest = patternBytes(100, 7);
   return {
       {"attrs", packet(9, 0, 3,
-                       attrListPayload({Shader{.shader = 3, .shaderFlags = 0x19, .color = {1, 2, 3, 4}, .ka = 0.25f,
-                                               .kd = 0.5f, .ks = 0.125f, .sp = -7, .link = 2},
-                                        Table{.kind = 5, .tableFlags = 1, .scale = {2, 3, 4}, .offset = {-1, 0, 1},
-                                              .name = "wood.img", .link = 0},
+                       attrListPayload({Shader{.shader = 3,
+                                               .shaderFlags = 0x19,
+                                               .color = {1, 2, 3, 4},
+                                               .ka = 0.25f,
+                                               .kd = 0.5f,
+                                               .ks = 0.125f,
+                                               .sp = -7,
+                                               .link = 2},
+                                        Table{.kind = 5,
+                                              .tableFlags = 1,
+                                              .scale = {2, 3, 4},
+                                              .offset = {-1, 0, 1},
+                                              .name = "wood.img",
+                                              .link = 0},
                                         Empty{}, LightAttr{.color = {9, 8, 7, 6}, .intensity = 0.5f, .link = -1},
                                         Table{.name = "ab"}},
                                        5, -2))},
       {"attrsNone", packet(9, 0, -1, attrListPayload({}))},
-      {"attrsLongShader", packet(9, 0, 0, attrListPayload({RawDesc{PayloadBytes().i16(2).u16(0).i32(34).i16(-1)
-                                                                        .raw(patternBytes(24, 3)).str()}}))},
-      {"vertsFloat", packet(10, 0, 2, vertListPayload({.form = 2, .numVars = 6,
-                                                        .values = vertex6({1, 2, 3}, {0, 0, 1}), .flags = 0x40,
-                                                        .aux = aux}))},
-      {"vertsFixed", packet(10, 0, 0, vertListPayload({.form = 1, .numVars = 3, .values = {1.5, -2.25, 3, 0, 0, 1},
-                                                        .flags = 1}))},
-      {"vertsShort", packet(10, 0, 0, vertListPayload({.form = 3, .numVars = 2, .values = {-3, 4, 32767, -32768},
-                                                        .flags = 1}))},
-      {"vertsOddSize", packet(10, 0, 0, vertListPayload({.form = 9, .numVars = 2, .flags = 1, .numVerts = 2,
-                                                          .varSize = 3}) + patternBytes(12, 4))},
+      {"attrsLongShader",
+       packet(9, 0, 0,
+              attrListPayload({RawDesc{PayloadBytes().i16(2).u16(0).i32(34).i16(-1).raw(patternBytes(24, 3)).str()}}))},
+      {"vertsFloat",
+       packet(10, 0, 2,
+              vertListPayload(
+                  {.form = 2, .numVars = 6, .values = vertex6({1, 2, 3}, {0, 0, 1}), .flags = 0x40, .aux = aux}))},
+      {"vertsFixed",
+       packet(10, 0, 0, vertListPayload({.form = 1, .numVars = 3, .values = {1.5, -2.25, 3, 0, 0, 1}, .flags = 1}))},
+      {"vertsShort",
+       packet(10, 0, 0, vertListPayload({.form = 3, .numVars = 2, .values = {-3, 4, 32767, -32768}, .flags = 1}))},
+      {"vertsOddSize", packet(10, 0, 0,
+                              vertListPayload({.form = 9, .numVars = 2, .flags = 1, .numVerts = 2, .varSize = 3}) +
+                                  patternBytes(12, 4))},
       {"vertsNone", packet(10, 0, 0, vertListPayload({.form = 2, .numVars = 6}))},
-      {"simple", packet(11, 0, 4, simplePolysPayload({.polys = {{0, 1, 4, 0}, {1, -2, 5, 4}}, .flags = 0x100,
-                                                       .auxCount = 2, .auxValue = -123456}))},
+      {"simple",
+       packet(11, 0, 4,
+              simplePolysPayload(
+                  {.polys = {{0, 1, 4, 0}, {1, -2, 5, 4}}, .flags = 0x100, .auxCount = 2, .auxValue = -123456}))},
       {"simpleNone", packet(11, 0, 0, simplePolysPayload({}))},
-      {"indexed", packet(12, 0, 4, indexPolysPayload({.polys = {{0, 0, 4, 0}, {7, 1, 3, 4}},
-                                                       .vertNums = {0, 1, 2, 0, 2, 3, 0}, .auxCount = 9}))},
-      {"lights", packet(7, 3, 5, lightListPayload({.lights = {{0, 0, 0}, {0x8003, 1, 2, -1, 2, 3}}, .type = 4,
-                                                    .flags = 6}))},
-      {"camera", packet(6, 2, -3, cameraPayload({.type = 1, .flags = 0x0f, .eye = {1, 2, 3}, .near = 10,
-                                                  .rest = rest}))},
+      {"indexed",
+       packet(12, 0, 4,
+              indexPolysPayload(
+                  {.polys = {{0, 0, 4, 0}, {7, 1, 3, 4}}, .vertNums = {0, 1, 2, 0, 2, 3, 0}, .auxCount = 9}))},
+      {"lights",
+       packet(7, 3, 5, lightListPayload({.lights = {{0, 0, 0}, {0x8003, 1, 2, -1, 2, 3}}, .type = 4, .flags = 6}))},
+      {"camera",
+       packet(6, 2, -3, cameraPayload({.type = 1, .flags = 0x0f, .eye = {1, 2, 3}, .near = 10, .rest = rest}))},
       {"bump", packet(15, 4, 6, bumpPayload({1, 0xfe, 3, 0x80}))},
-      {"facets", packet(16, 1, 2, homArrayPayload({.entrySize = 10,
-                                                    .entries = {facetEntry(0, 1, "abcdef"), facetEntry(-3, 2)},
-                                                    .flags = 5}))},
+      {"facets",
+       packet(
+           16, 1, 2,
+           homArrayPayload({.entrySize = 10, .entries = {facetEntry(0, 1, "abcdef"), facetEntry(-3, 2)}, .flags = 5}))},
       {"homArray", packet(16, 3, 0, homArrayPayload({.entrySize = 3, .entries = {"xyz", "uvw"}, .type = 7}))},
   };
 }

@@ -10,10 +10,12 @@ namespace scenefix {
 
 namespace {
 
-template <class... F> struct Overload : F... {
+template <class... F>
+struct Overload : F... {
   using F::operator()...;
 };
-template <class... F> Overload(F...) -> Overload<F...>;
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 PayloadBytes& head(PayloadBytes& b, int type, int flags, int32_t length, int link) {
   return b.i16(type).u16(static_cast<uint32_t>(flags)).i32(length).i16(link);
@@ -43,41 +45,40 @@ struct Le {
 }  // namespace
 
 std::string descBytes(const Desc& d) {
-  return std::visit(
-      Overload{
-          [](const Shader& s) {
-            PayloadBytes b;
-            head(b, 2, s.flags, 30, s.link).u8(static_cast<uint32_t>(s.shader)).u8(static_cast<uint32_t>(s.shaderFlags));
-            for (uint8_t c : s.color) b.u8(c);
-            return b.f32(s.ka).f32(s.kd).f32(s.ks).i16(s.sp).str();
-          },
-          [](const Table& t) {
-            size_t len = 39 + t.name.size();
-            if (len & 1) ++len;
-            PayloadBytes b;
-            head(b, 4, t.flags, static_cast<int32_t>(len), t.link).i16(t.kind).i16(t.tableFlags);
-            for (float v : t.scale) b.f32(v);
-            for (float v : t.offset) b.f32(v);
-            return padTo(b.raw(t.name).str(), len);
-          },
-          [](const LightAttr& l) {
-            PayloadBytes b;
-            head(b, 3, l.flags, 18, l.link);
-            for (uint8_t c : l.color) b.u8(c);
-            return b.f32(l.intensity).str();
-          },
-          [](const Empty&) {
-            PayloadBytes b;
-            return head(b, 1, 0, 10, -1).str();
-          },
-          [](const RawDesc& r) { return r.bytes; },
-      },
-      d);
+  return std::visit(Overload{
+                        [](const Shader& s) {
+                          PayloadBytes b;
+                          head(b, 2, s.flags, 30, s.link)
+                              .u8(static_cast<uint32_t>(s.shader))
+                              .u8(static_cast<uint32_t>(s.shaderFlags));
+                          for (uint8_t c : s.color) b.u8(c);
+                          return b.f32(s.ka).f32(s.kd).f32(s.ks).i16(s.sp).str();
+                        },
+                        [](const Table& t) {
+                          size_t len = 39 + t.name.size();
+                          if (len & 1) ++len;
+                          PayloadBytes b;
+                          head(b, 4, t.flags, static_cast<int32_t>(len), t.link).i16(t.kind).i16(t.tableFlags);
+                          for (float v : t.scale) b.f32(v);
+                          for (float v : t.offset) b.f32(v);
+                          return padTo(b.raw(t.name).str(), len);
+                        },
+                        [](const LightAttr& l) {
+                          PayloadBytes b;
+                          head(b, 3, l.flags, 18, l.link);
+                          for (uint8_t c : l.color) b.u8(c);
+                          return b.f32(l.intensity).str();
+                        },
+                        [](const Empty&) {
+                          PayloadBytes b;
+                          return head(b, 1, 0, 10, -1).str();
+                        },
+                        [](const RawDesc& r) { return r.bytes; },
+                    },
+                    d);
 }
 
-std::vector<double> vertex6(Vec3 pos, Vec3 normal) {
-  return {pos[0], pos[1], normal[0], normal[1], pos[2], normal[2]};
-}
+std::vector<double> vertex6(Vec3 pos, Vec3 normal) { return {pos[0], pos[1], normal[0], normal[1], pos[2], normal[2]}; }
 
 std::string facetEntry(int attrIdx, int kind, const std::string& rest) {
   return PayloadBytes().i16(attrIdx).i16(kind).raw(rest).str();
@@ -99,9 +100,12 @@ std::string vertListPayload(const Verts& v) {
   for (float a : v.aux) b.f32(a);
   b.zeros(8 + 32);
   for (double x : v.values) {
-    if (v.form == 1) b.i32(static_cast<int32_t>(std::trunc(x * 65536.0)));
-    else if (v.form == 3) b.i16(static_cast<int>(x));
-    else b.f32(static_cast<float>(x));
+    if (v.form == 1)
+      b.i32(static_cast<int32_t>(std::trunc(x * 65536.0)));
+    else if (v.form == 3)
+      b.i16(static_cast<int>(x));
+    else
+      b.f32(static_cast<float>(x));
   }
   return b.str();
 }
@@ -187,9 +191,7 @@ SceneBuilder& SceneBuilder::camera(const Cam& c, int minor, int value) {
 SceneBuilder& SceneBuilder::bump(const std::array<uint8_t, 4>& data, int minor, int value) {
   return raw(packet(15, minor, value, bumpPayload(data)));
 }
-SceneBuilder& SceneBuilder::facets(const Facets& f, int value) {
-  return raw(packet(16, 1, value, homArrayPayload(f)));
-}
+SceneBuilder& SceneBuilder::facets(const Facets& f, int value) { return raw(packet(16, 1, value, homArrayPayload(f))); }
 SceneBuilder& SceneBuilder::include(const std::string& name) { return raw(includePacket(name)); }
 SceneBuilder& SceneBuilder::raw(const FixturePacket& p) {
   packets_.push_back(p);

@@ -48,8 +48,8 @@ struct LightAttr {
   int link = -1;
   int flags = 0;
 };
-struct Empty {};       // an empty entry: the 10-byte null descriptor
-struct RawDesc {       // any bytes (damaged descriptors)
+struct Empty {};  // an empty entry: the 10-byte null descriptor
+struct RawDesc {  // any bytes (damaged descriptors)
   std::string bytes{};
 };
 using Desc = std::variant<Shader, Table, LightAttr, Empty, RawDesc>;
@@ -82,12 +82,12 @@ struct Polys {
   int flags = 0;
   int auxCount = 0;
   int32_t auxValue = 0;
-  int numPolys = -1;          // -1: from polys
-  int numVertNums = -1;       // -1: from vertNums
+  int numPolys = -1;     // -1: from polys
+  int numVertNums = -1;  // -1: from vertNums
 };
 
 struct Light {
-  int flags = 0;              // 0 directional, 1 or 2 positional
+  int flags = 0;  // 0 directional, 1 or 2 positional
   int attrIdx = 0;
   int vertIdx = 0;
   int spareA = 0, spareB = 1, spareC = 1;
@@ -96,7 +96,7 @@ struct Lights {
   std::vector<Light> lights{};
   int type = 0;
   int flags = 0;
-  int numLights = -1;         // -1: from lights
+  int numLights = -1;  // -1: from lights
 };
 
 struct Cam {
@@ -106,8 +106,8 @@ struct Cam {
   Vec3 lookAt{0, 0, 1};
   Vec3 up{0, 1, 0};
   float projValue = 2, valueA = 16384, near = 384, valueB = 48384;
-  std::string rest{};         // up to 100 bytes, zeros after
-  std::string head{};         // up to 8 bytes of object slots, zeros after
+  std::string rest{};  // up to 100 bytes, zeros after
+  std::string head{};  // up to 8 bytes of object slots, zeros after
 };
 
 // Facet entries: an attribute index, a kind, then carried bytes (padded with zeros to entrySize).
