@@ -40,8 +40,7 @@ const PacketAction pass2Actions[] = {
 // and each cap file).
 void setUpScene(Camera* override) {
   initAttrTypes();
-  addAttrType(ATTR_SHADER, 0, aToShaderDesc, shaderDescToA);
-  addAttrType(ATTR_TABLE, 0, aToTableDesc, tableDescToA);
+  addSceneAttrTypes();
   initGetAL(nullptr);
   initGetVL(nullptr);
   copyNoMatchPackets(shd.passBoth ? 1 : 0);
@@ -53,19 +52,6 @@ void setUpScene(Camera* override) {
   initPutPL();
   initPutLL();
   initGetCAM(handleCameraPackets, override);
-}
-
-void freeScene() {
-  freeGetAL();
-  freeGetVL();
-  freeGetPL();
-  freeGetLL();
-  freeGetCAM();
-  freePutAL();
-  freePutVL();
-  freePutPL();
-  freePutLL();
-  freeAttrTypes();
 }
 
 // The output's last bytes are written while a failure can still end the run with its code:
@@ -154,7 +140,7 @@ void runUmbragen(const char* in, const char* out, const char* match, Camera* ove
   processCapFiles(pf, 1);
   processCapFiles(pf, 2);
   finishOutput(pf);
-  freeScene();
+  freeSceneState();
   freePacketFilter(pf);
   if (shd.lightKnt > 0) freeBytes(shd.lits);
   shd.lits = nullptr;
