@@ -14,6 +14,7 @@ const Target TARGETS[] = {
     {"disppar", SIDE_IMAGE, fuzzDispParams, nullptr},
     {"packet", SIDE_SHADOW, fuzzPacketWalk, nullptr},
     {"scene", SIDE_SHADOW, fuzzSceneWalk, cleanScene},
+    {"umbragen", SIDE_SHADOW, fuzzUmbragen, cleanUmbragen},
 };
 
 }  // namespace

@@ -47,6 +47,12 @@ void fuzzPacketWalk(const uint8_t* data, size_t size);
 void fuzzSceneWalk(const uint8_t* data, size_t size);
 void cleanScene();
 
+// A scene packet file run through umbragen's three walks in the private directory, with the
+// options byte 0 chooses; the output of a run that succeeds must read back through the scene
+// readers, and no run may leave its cap directory behind. A second file is an include.
+void fuzzUmbragen(const uint8_t* data, size_t size);
+void cleanUmbragen();
+
 struct Target {
   const char* name;
   ProgramSide side;
@@ -54,7 +60,8 @@ struct Target {
   Cleanup cleanup;
 };
 
-// The targets by name: native, pix, png, argfile, settings, disppar, packet, scene. Null for others.
+// The targets by name: native, pix, png, argfile, settings, disppar, packet, scene, umbragen. Null
+// for others.
 const Target* findTarget(std::string_view name);
 
 }  // namespace fuzzh

@@ -233,6 +233,81 @@ void sceneSeeds() {
   seed("scene", "text-odd", std::string(1, '\1') + SEP + text);
 }
 
+// Scenes for umbragen from the scene builder: lights of both kinds over polygons of both list
+// kinds, bump counts, includes, other vertex forms, and the option bits of byte 0.
+void umbragenSeeds() {
+  using namespace scenefix;
+  auto lights = [](SceneBuilder& b, const std::vector<std::pair<int, Vec3>>& ls) {
+    std::vector<double> values;
+    Lights ll;
+    for (size_t i = 0; i < ls.size(); ++i) {
+      auto v = ls[i].first ? vertex6(ls[i].second, {0, 0, 0}) : vertex6({0, 0, 0}, ls[i].second);
+      values.insert(values.end(), v.begin(), v.end());
+      ll.lights.push_back(Light{.flags = ls[i].first, .vertIdx = static_cast<int>(i)});
+    }
+    b.attrs({LightAttr{}}).verts({.values = values}).lights(ll);
+  };
+  // Closed polygons, each vertex with the polygon's normal.
+  auto polygons = [](const std::vector<std::vector<Vec3>>& faces, const std::vector<Vec3>& normals, Polys* polys) {
+    std::vector<double> values;
+    for (size_t f = 0; f < faces.size(); ++f) {
+      polys->polys.push_back({static_cast<int>(f), static_cast<int>(f % 2), static_cast<int>(faces[f].size()) + 1,
+                              static_cast<int>(values.size() / 6)});
+      for (size_t k = 0; k <= faces[f].size(); ++k)
+        for (double x : vertex6(faces[f][k % faces[f].size()], normals[f])) values.push_back(x);
+    }
+    return values;
+  };
+  const std::vector<Desc> shaders = {Shader{.shader = 2, .color = {200, 10, 10, 255}},
+                                     Shader{.shader = 3, .color = {10, 200, 10, 128}}};
+  // A cube over a ground plane.
+  const std::vector<std::vector<Vec3>> cube = {
+      {{-1, -1, 11}, {1, -1, 11}, {1, 1, 11}, {-1, 1, 11}}, {{-1, -1, 9}, {-1, 1, 9}, {1, 1, 9}, {1, -1, 9}},
+      {{1, -1, 9}, {1, 1, 9}, {1, 1, 11}, {1, -1, 11}},     {{-1, -1, 9}, {-1, -1, 11}, {-1, 1, 11}, {-1, 1, 9}},
+      {{-1, 1, 9}, {-1, 1, 11}, {1, 1, 11}, {1, 1, 9}},     {{-1, -1, 9}, {1, -1, 9}, {1, -1, 11}, {-1, -1, 11}},
+      {{-5, -5, 7}, {5, -5, 7}, {5, 5, 7}, {-5, 5, 7}}};
+  const std::vector<Vec3> normals = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}};
+  Polys cubePolys;
+  std::vector<double> cubeValues = polygons(cube, normals, &cubePolys);
+  SceneBuilder demo;
+  lights(demo, {{0, {0.3f, 0.2f, 1}}, {1, {4, 3, 30}}});
+  demo.camera({.near = 5}).attrs(shaders).verts({.values = cubeValues}).simple(cubePolys);
+  for (uint8_t ctl : {0x00, 0x01, 0x10, 0x20, 0x2c, 0x42})
+    seed("umbragen", "cube-ground-" + std::to_string(ctl), std::string(1, char(ctl)) + demo.bytes());
+
+  // The cube's corners as an indexed list, with a bump count and three lights.
+  SceneBuilder indexed;
+  lights(indexed, {{0, {0, 0, 1}}, {1, {0, 0, 10.5f}}, {1, {3, 3, 3}}});
+  indexed.bump({1, 2, 3, 4}, 1, 2).attrs(shaders);
+  std::vector<double> corners;
+  for (int i = 0; i < 8; ++i)
+    for (double x : vertex6({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 11.f : 9.f}, {0, 0, 1})) corners.push_back(x);
+  indexed.verts({.values = corners})
+      .indexed({.polys = {{0, 0, 5, 0}, {1, 1, 5, 5}, {2, 0, 4, 10}},
+                .vertNums = {4, 5, 7, 6, 4, 0, 2, 3, 1, 0, 4, 6, 5, 4}});
+  seed("umbragen", "indexed", std::string(1, '\0') + indexed.bytes());
+  seed("umbragen", "indexed-shadows-only", std::string(1, '\x05') + indexed.bytes());
+
+  // A positional light between the ends of a polygon (bisections), in 16.16 fixed point, by an
+  // include; a square under the default light; a match text.
+  SceneBuilder mixed;
+  lights(mixed, {{1, {0, 0, 500}}});
+  mixed.attrs(shaders).verts({.form = 1, .values = {100, 100, -0.7, -0.7, 400, 0, 150, 50, -0.7, -0.7, 400, 0,
+                                                    150, 50, -0.7, -0.7, 600, 0, 100, 100, -0.7, -0.7, 600, 0,
+                                                    100, 100, -0.7, -0.7, 400, 0}});
+  mixed.simple({.polys = {{0, 1, 5, 0}}});
+  SceneBuilder includer;
+  includer.include("inc.pac").bump({9, 9, 9, 9});
+  seed("umbragen", "include", std::string(1, '\0') + includer.bytes() + SEP + mixed.bytes());
+  SceneBuilder plain;
+  Polys plainPolys;
+  std::vector<double> plainValues = polygons({{{0, 0, 1000}, {0, 10, 1000}, {10, 10, 1000}, {10, 0, 1000}}},
+                                             {{0, 0, -1}}, &plainPolys);
+  plain.attrs(shaders).verts({.form = 3, .values = plainValues}).simple(plainPolys).raw(packet(40, 0, 0, "other"));
+  seed("umbragen", "default-light", std::string(1, '\0') + plain.bytes());
+  seed("umbragen", "match", std::string(1, '\x80') + demo.bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +323,6 @@ int main(int argc, char** argv) {
   textSeeds();
   packetSeeds();
   sceneSeeds();
+  umbragenSeeds();
   return 0;
 }
