@@ -2,9 +2,12 @@
 // else. Whoever opens one sets the resolution.
 #include "image/PIXImage.h"
 
+#include <cerrno>
+
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
+#include "runtime/runFiles.h"
 
 Image* newPIXImage() {
   Image* img = static_cast<Image*>(newObject(sizeof(Image)));
@@ -54,10 +57,15 @@ int creatPIXImage(Image* img, const char* name, int flags, int format) {
     Error("creatPIXImage: NULL image '%s'\n", name);
     return 1;
   }
-  int fd = ourOpen(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
+  // Preparing a level positions the file at its start.
+  int fd = openOutput(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW, OUTPUT_SEEK);
   if (fd < 0) {
     img->fd = -1;
-    Error("creatPIXImage: Error opening '%s'\n", name);
+    if (errno == ESPIPE)
+      Error("creatPIXImage: Cannot write '%s': a PIX image needs a file that can be positioned\n",
+            name);
+    else
+      Error("creatPIXImage: Error opening '%s'\n", name);
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);

@@ -7,7 +7,6 @@
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/PngWriter.h"
-#include "pngio/outputGuard.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ void unpremultiply(rgba8* px, int n) {
 }  // namespace
 
 constexpr ProgramInfo PIC2PNG = {"pic2png", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2png begin",
-                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT}};
+                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);
@@ -125,11 +124,11 @@ int main(int argc, char** argv) {
     if (src.yRes > height) height = src.yRes;
   }
 
+  widthTrap("output", width, 4, "line buffer");
   rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(width) * sizeof(rgba8)));
   memset(line, 0, static_cast<size_t>(width) * sizeof(rgba8));
   PngWriter* out = pngOpenWrite("pic2png", names[1], static_cast<uint32_t>(width),
                                 static_cast<uint32_t>(height), levels[0].img->title);
-  removeOnFailure(names[1]);
   for (int k = 0; k < height; ++k) {
     for (int l = 0; l < nSrc; ++l) {
       LevelSource& src = levels[l];
@@ -148,7 +147,6 @@ int main(int argc, char** argv) {
     pngWriteRow(out, reinterpret_cast<uint8_t*>(line));
   }
   pngEndWrite(out);
-  keepOutput();
   freeBytes(line);
   for (int l = nSrc - 1; l >= 0; --l) dropObj(levels[l].img);
 

@@ -92,6 +92,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
     Error("scalepic: no pixels in input image (%d %d)\n", inX, inY);
     ourExit(EXIT_READ);
   }
+  widthTrap("input", inX, 4, "line buffer");
 
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
   setTitle(out, "scalepic", title);
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     Error("scalepic: resolution out of range (%d %d)\n", outX, outY);
     usage();
   }
+  if (resizing) widthTrap("output", outX, 4, "line buffer");
   const char* const* names = beginWork();
   if (!resizing) endProgram(copyFile(names[0], names[1]));
   resize(names[0], names[1], outX, outY, title);

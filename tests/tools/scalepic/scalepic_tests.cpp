@@ -218,7 +218,7 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
        "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline 2\n"},
       {{"-r", "2", "2", "emptymip", "out"}, 13, "scalepic: no pixels in input image (0 0)\n"},
       {{"-r", "16376", "2", "in", "out"}, 1,
-       "getLBytes: 65504 byte buffer exceeds 65500 byte maximum!\n"},
+       "scalepic: output width 16376 exceeds the 16375-pixel limit of a 65500-byte line buffer\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run("scalepic", c.args);
