@@ -24,9 +24,9 @@ void freeBytes(void* block);
 int getBytesTrap(const char* caller, const char* kind, uint64_t size);
 
 // A line of width pixels of pixelBytes bytes each must fit one block: a program checks this
-// before it creates its output. Otherwise "<program>: <what> width %d exceeds the %d-pixel
-// limit of a %u-byte <buffer>\n" (what: "input", "output" ...; buffer: "line buffer" ...) and
-// exit 1, the code of a block too large.
+// before it creates its output. Otherwise "<program>: <what> width <w> exceeds the <n>-pixel
+// limit of a <block>-byte <buffer>\n" (what: "input", "output" ...; buffer: "line buffer" ...)
+// and exit 1, the code of a block too large.
 void widthTrap(const char* what, long width, int pixelBytes, const char* buffer);
 
 // The program's maximum block size (65500 for the image programs, 4294967258 for umbragen).

@@ -1,12 +1,16 @@
 // Unit tests of the common runtime.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -382,6 +386,49 @@ TEST_F(Runtime, CopyFileResults) {
             "copyFile: Cannot create '" + dir.file("no/dst") + "'\n"
             "copyFile: Error reading file '" + dir.path() + "'\n"
             "copyFile: Error writing file '/dev/full'\n");
+}
+
+// Scratch files and directories go at every end of the run, last made first, and a directory
+// that holds anything else stays; an output made twice is one temporary file, put in place at
+// the end of a successful run and not before.
+TEST_F(Runtime, RunFilesGoAndOutputsStay) {
+  const std::string d = dir.file("scratch"), a = d + "/a", other = d + "/other";
+  const std::string forgotten = dir.file("forgotten"), out = dir.file("out");
+  auto makeScratch = [&](bool withOther) {
+    mkdir(d.c_str(), 0755);
+    addRunFile(d.c_str(), true);
+    writeFile(a, "a");
+    addRunFile(a.c_str(), false);
+    if (withOther) writeFile(other, "not the run's");
+    writeFile(forgotten, "f");
+    addRunFile(forgotten.c_str(), false);
+    forgetRunFile(forgotten.c_str());
+  };
+  EXPECT_EXIT({ makeScratch(false); ourExit(EXIT_READ); }, testing::ExitedWithCode(13), "^$");
+  EXPECT_FALSE(fileExists(d));
+  EXPECT_EXIT({ makeScratch(true); ourExit(EXIT_OK); }, testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(fileExists(a));
+  EXPECT_EQ(readFile(other), "not the run's");
+  EXPECT_EQ(readFile(forgotten), "f");
+
+  writeFile(out, "old");
+  auto writeTwice = [&](int code) {
+    const UserFile f{out.c_str(), true, false};
+    guardUserFiles(&f, 1);
+    for (const char* text : {"first try", "second"}) {
+      int fd = ourCreat(out.c_str());
+      if (fd < 0 || write(fd, text, strlen(text)) < 0 || close(fd) != 0) ourExit(EXIT_WRITE);
+    }
+    ourExit(readFile(out) == "old" ? code : 99);
+  };
+  EXPECT_EXIT(writeTwice(EXIT_WRITE), testing::ExitedWithCode(14), "^$");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EXIT(writeTwice(EXIT_OK), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(readFile(out), "second");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "out", "scratch"}));
 }
 
 void deathUsage() {
