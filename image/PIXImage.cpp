@@ -7,6 +7,7 @@
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
+#include "runtime/regularFile.h"
 #include "runtime/runFiles.h"
 
 Image* newPIXImage() {
@@ -39,13 +40,18 @@ int PIXopenImage(Image* img, const char* name, int flags) {
     Error("PIXopenImage: NULL image '%s'\n", name);
     return 1;
   }
-  int fd = ourOpen(name, flags | O_BINARY);
+  int fd = ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK);
   if (fd < 0) {
     img->fd = -1;
     Error("PIXopenImage: Error opening '%s'\n", name);
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);
+  // Preparing a level seeks to the start of the file; a FIFO opened for it must not wait.
+  if (const char* kind = notRegular(fd)) {
+    Error("PIXopenImage: '%s' is %s, not a regular file\n", name, kind);
+    return 1;
+  }
   attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_READ;

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum EntryKind { ENTRY_OUTPUT, ENTRY_FILE, ENTRY_DIR };
+enum EntryKind { ENTRY_OUTPUT, ENTRY_FILE, ENTRY_DIR, ENTRY_REPLACEMENT };
 
 struct Entry {
   EntryKind kind;
@@ -72,7 +72,7 @@ char* copyText(const char* s) {
 void removeAll() {
   for (int i = entryCnt - 1; i >= 0; --i) {
     const Entry& e = entries[i];
-    if (e.kind == ENTRY_OUTPUT && e.temp) unlink(e.temp);
+    if ((e.kind == ENTRY_OUTPUT || e.kind == ENTRY_REPLACEMENT) && e.temp) unlink(e.temp);
     if (e.kind == ENTRY_FILE) unlink(e.name);
     if (e.kind == ENTRY_DIR) rmdir(e.name);
   }
@@ -106,10 +106,25 @@ void freeEntry(Entry& e) {
   if (e.target) freeBytes(e.target);
 }
 
-Entry* findOutput(const char* name) {
+Entry* findEntry(EntryKind kind, const char* name) {
   for (int i = 0; i < entryCnt; ++i)
-    if (entries[i].kind == ENTRY_OUTPUT && strcmp(entries[i].name, name) == 0) return &entries[i];
+    if (entries[i].kind == kind && strcmp(entries[i].name, name) == 0) return &entries[i];
   return nullptr;
+}
+
+Entry* findOutput(const char* name) { return findEntry(ENTRY_OUTPUT, name); }
+
+// Takes entry i off the list.
+void dropEntry(int i) {
+  SignalHold hold;
+  freeEntry(entries[i]);
+  memmove(entries + i, entries + i + 1, sizeof(Entry) * static_cast<size_t>(entryCnt - i - 1));
+  if (--entryCnt == 0) {
+    // Nothing of the run's left: the list holds no memory either.
+    freeBytes(entries);
+    entries = nullptr;
+    entryRoom = 0;
+  }
 }
 
 // The path that writing to name reaches: name with the symbolic links of its last component
@@ -261,6 +276,26 @@ int openInPlace(const char* name, const struct stat& st, int flags, int perm, Ou
   return fd;
 }
 
+// Makes e's temporary file for target: a new file gets perm under the umask, as any created
+// file; one that replaces the file st describes keeps its permissions, and its owner where the
+// run may give it. The signals are held by the caller.
+int tempFor(Entry* e, const char* target, const struct stat* st, int flags, int perm) {
+  char temp[PATH_MAX];
+  int fd = makeTemp(target, flags, st ? 0600 : perm, temp);
+  if (fd < 0) return -1;
+  if (st) {
+    // Where the run may not give the file back to its owner, it becomes the runner's, as a file
+    // the run writes anew would. The owner goes first: a change of owner clears set-id bits.
+    if (st->st_uid != geteuid() || st->st_gid != getegid()) {
+      [[maybe_unused]] int owned = fchown(fd, st->st_uid, st->st_gid);
+    }
+    fchmod(fd, st->st_mode & 07777);
+  }
+  e->temp = copyText(temp);
+  e->target = copyText(target);
+  return fd;
+}
+
 void onSignal(int sig) {
   removeAll();
   // The signal is held while its handler runs: raised again with its own action, it ends the
@@ -309,35 +344,56 @@ int openOutput(const char* name, int flags, int perm, OutputNeeds needs) {
   if (exists && !S_ISREG(st.st_mode)) return openInPlace(name, st, flags, perm, needs);
   if (exists && !mayReplace(target, st)) return -1;
 
-  char temp[PATH_MAX];
   SignalHold hold;
-  // A new output gets the permission under the umask, as any created file; a replaced one
-  // keeps its own, and its owner where the run may give it.
-  int fd = makeTemp(target, flags, exists ? 0600 : perm, temp);
-  if (fd < 0) return -1;
-  if (exists) {
-    // Where the run may not give the file back to its owner, it becomes the runner's, as a file
-    // the run writes anew would. The owner goes first: a change of owner clears set-id bits.
-    if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-      [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
-    }
-    fchmod(fd, st.st_mode & 07777);
+  return tempFor(e, target, exists ? &st : nullptr, flags, perm);
+}
+
+int openReplacement(const char* name) {
+  char target[PATH_MAX];
+  if (finalPath(name, target)) return -1;
+  struct stat st;
+  const bool exists = stat(target, &st) == 0;
+  if (!exists && errno != ENOENT) return -1;
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = EEXIST;
+    return -1;
   }
-  e->temp = copyText(temp);
-  e->target = copyText(target);
-  return fd;
+  Entry* e = findEntry(ENTRY_REPLACEMENT, name);
+  if (!e) {
+    addEntry(ENTRY_REPLACEMENT, name);
+    e = &entries[entryCnt - 1];
+  } else if (e->temp) {
+    unlink(e->temp);
+    freeBytes(e->temp);
+    freeBytes(e->target);
+    e->temp = e->target = nullptr;
+  }
+  SignalHold hold;
+  return tempFor(e, target, exists ? &st : nullptr, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int endReplacement(const char* name, bool keep) {
+  for (int i = entryCnt - 1; i >= 0; --i) {
+    Entry& e = entries[i];
+    if (e.kind != ENTRY_REPLACEMENT || strcmp(e.name, name) != 0) continue;
+    int rc = 0;
+    if (e.temp && keep && rename(e.temp, e.target) != 0) rc = -1;
+    const int saved = errno;
+    if (e.temp && (!keep || rc != 0)) unlink(e.temp);
+    dropEntry(i);
+    errno = saved;
+    return rc;
+  }
+  return 0;
 }
 
 void addRunFile(const char* path, bool directory) { addEntry(directory ? ENTRY_DIR : ENTRY_FILE, path); }
 
 void forgetRunFile(const char* path) {
-  SignalHold hold;
   for (int i = entryCnt - 1; i >= 0; --i) {
-    Entry& e = entries[i];
-    if (e.kind == ENTRY_OUTPUT || strcmp(e.name, path) != 0) continue;
-    freeEntry(e);
-    memmove(entries + i, entries + i + 1, sizeof(Entry) * static_cast<size_t>(entryCnt - i - 1));
-    --entryCnt;
+    const Entry& e = entries[i];
+    if ((e.kind != ENTRY_FILE && e.kind != ENTRY_DIR) || strcmp(e.name, path) != 0) continue;
+    dropEntry(i);
     return;
   }
 }

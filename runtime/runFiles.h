@@ -35,6 +35,16 @@ enum OutputNeeds {
 // errno set; prints nothing. Messages keep the user's name: the temporary one is never shown.
 int openOutput(const char* name, int flags, int perm, OutputNeeds needs = OUTPUT_STREAM);
 
+// A file of the run's own that replaces name whole, apart from the outputs (the display's screen
+// file, written at the end of a run that failed too): a temporary file beside the file name
+// reaches (links followed), with its permissions where it exists, which every end of the run
+// removes until endReplacement. Descriptor, or -1 with errno; prints nothing.
+int openReplacement(const char* name);
+
+// Ends openReplacement's file (closed by then): put in place of name when keep, else removed.
+// 0, or -1 with errno when it could not be put in place (it is then removed).
+int endReplacement(const char* name, bool keep);
+
 // A scratch file or directory the run has made: removed at every end of the run, success
 // included, in the reverse order of registration, so that a directory goes after the files
 // made in it. A directory still holding anything else stays.

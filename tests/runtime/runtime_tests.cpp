@@ -135,6 +135,9 @@ TEST_F(Runtime, SettingsFileLookup) {
   writeFile(path,
             "  \n"
             "   PRMSPATH    /some dir/with blanks  \n"
+            "ERRFILE korverr.txt\r\n"
+            "SPACED  inner  blanks \t \r\n"
+            "BARE\r\n"
             "error lower\n"
             "EMPTY\n"
             "TWICE first\n"
@@ -143,7 +146,11 @@ TEST_F(Runtime, SettingsFileLookup) {
                 longLine + "vvvvvvv TAIL\n");
   setSettingsFile(path.c_str());
   setenv("FROMENV", "env", 1);
-  EXPECT_STREQ(ourGetEnv("PRMSPATH"), "/some dir/with blanks  ");
+  // A value keeps its inner blanks and ends before trailing blanks and a DOS line end.
+  EXPECT_STREQ(ourGetEnv("PRMSPATH"), "/some dir/with blanks");
+  EXPECT_STREQ(ourGetEnv("ERRFILE"), "korverr.txt");
+  EXPECT_STREQ(ourGetEnv("SPACED"), "inner  blanks");
+  EXPECT_STREQ(ourGetEnv("BARE"), "");
   EXPECT_STREQ(ourGetEnv("EMPTY"), "");
   EXPECT_STREQ(ourGetEnv("TWICE"), "first");
   EXPECT_STREQ(ourGetEnv("FROMENV"), "env");
@@ -158,6 +165,25 @@ TEST_F(Runtime, SettingsFileLookup) {
   std::string absent = dir.file("absent.env");
   setSettingsFile(absent.c_str());
   EXPECT_EQ(ourGetEnv("PRMSPATH"), nullptr);
+}
+
+TEST_F(Runtime, SettingsFileThatIsNoRegularFileIsNone) {
+  // A FIFO without a writer would hold the lookup (and so every message) for ever; the child
+  // is stopped by the alarm if it waits.
+  const std::string fifo = dir.file("fifo.env");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, dir.path()}) {
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          setSettingsFile(path.c_str());
+          const bool none = ourGetEnv("PRMSPATH") == nullptr;
+          Error("message\n");
+          _exit(none ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "^message\n$")
+        << path;
+  }
 }
 
 TEST_F(Runtime, AccountingTotals) {

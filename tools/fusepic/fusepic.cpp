@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   if (releaseImage(out)) ourExit(EXIT_WRITE);
   dropObj(back);
   dropObj(fore);
-  closeShow();
+  // The screen is written when the display is let go: a screen not kept is a failed write.
+  if (closeShow()) ourExit(EXIT_WRITE);
   endProgram(EXIT_OK);
 }
