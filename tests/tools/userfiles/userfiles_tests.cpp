@@ -1,8 +1,9 @@
 // Every program with the user's own files, end to end: an output that is one of the inputs is
 // refused before anything is touched; a run that fails, is interrupted or reaches the file-size
 // limit leaves every path as it was (no temporary file behind); devices and FIFOs are written in
-// place and never removed; a run that succeeds replaces the old file with its permissions, and
-// through a link writes the link's target.
+// place and never removed; inputs that are no regular files are refused by name, never waited
+// on; the screen file is replaced only when it is a screen; a run that succeeds replaces the old
+// file with its permissions, and through a link writes the link's target.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -207,6 +208,18 @@ class UserFiles : public ::testing::Test {
     ASSERT_EQ(link(work.file("in.pic").c_str(), work.file("hard.pic").c_str()), 0);
   }
 
+  // What the input cases need besides: a directory, a FIFO without a writer, and an image whose
+  // colour map is cut short.
+  void addOddInputs() {
+    ASSERT_EQ(mkdir(work.file("dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(work.file("fifo").c_str(), 0644), 0);
+    NativeDesc d;
+    d.width = 2, d.height = 1, d.format = fixfmt::RUN2MAP;
+    d.cmap = {fixPx(0x11223344)};
+    d.pixels = fixFill(2, d.cmap[0]);
+    writeFile(work.file("shortmap.pic"), makeNativeImage(d).substr(0, 3000));
+  }
+
   // A wide image: one scanline of width pixels.
   void writeWide(const std::string& name, int width) {
     writeNativeImage(work.file(name), fixImage(width, 1, fixFill(size_t(width), fixPx(0x10203040))));
@@ -301,7 +314,17 @@ TEST_F(UserFiles, AnOutputThatIsAnInputIsRefused) {
 
 TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
   writeWide("wide.pic", 16376);
+  addOddInputs();
+  ASSERT_EQ(symlink("x.png", work.file("link.png").c_str()), 0);
   const Env badDisplay = {{"WINDOW_KORV", "640x480"}, {"SCREEN_KORV", side.file("screen.png")}};
+  // The screen file: a file of the user's that is no screen stops the display before anything
+  // is drawn; a screen that cannot be written fails the run.
+  auto screen = [](const char* name) { return Env{{"WINDOW_KORV", "640 480"}, {"SCREEN_KORV", name}}; };
+  auto noScreen = [](const std::string& name, const std::string& what) {
+    return "vbeOpen: screen file '" + name + "' " + what + "\nfusepic: Error opening display\n";
+  };
+  const std::string notPng = "is not an 8-bit palette PNG of a video mode's size";
+  const std::vector<std::string> show = {"fusepic", "-s", "in.pic", "fg.pic", "out"};
   const std::string widthMsg = " width 16376 exceeds the 16375-pixel limit of a 65500-byte line buffer\n";
   struct Case {
     std::vector<std::string> args;
@@ -332,8 +355,23 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
       {{"pic2png", "short.pic", "out"}, "exit 13",
        "TAVfstrm2rgba8: Error in file read\npic2png: Error at scanline 2\n"},
       {{"mksample", "out", "no/dir/b.png"}, "exit 11", "creatFD: Cannot create file 'no/dir/b.png'\n"},
+      {show, "exit 92", noScreen("in.pic", notPng), screen("in.pic")},
+      {show, "exit 92", noScreen("link.png", notPng), screen("link.png")},
+      {show, "exit 92", noScreen("fifo", "is a FIFO, not a regular file"), screen("fifo")},
+      {show, "exit 92", noScreen("dir", "is a directory, not a regular file"), screen("dir")},
+      {show, "exit 14", "vbeClose: Error writing screen file 'no/dir/s.png'\n", screen("no/dir/s.png")},
+      // Inputs that are no regular files, and a colour map cut short.
+      {{"scalepic", "-r", "2", "2", "dir", "out"}, "exit 10", "TAVopenImage: 'dir' is a directory, not a regular file\n"},
+      {{"scalepic", "dir", "out"}, "exit 10", "copyFile: 'dir' is a directory, not a regular file\n"},
+      {{"pic2mip", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
+      {{"fusepic", "in.pic", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
+      {{"pic2png", "-p", "2", "2", "dir", "out"}, "exit 10", "PIXopenImage: 'dir' is a directory, not a regular file\n"},
+      {{"pic2png", "shortmap.pic", "out"}, "exit 10", "TAVgetCMap: Error reading colormap\n"},
+      {{"scalepic", "-@", "dir"}, "exit 90",
+       "scalepic: file dir is a directory\nUsage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n"},
   };
   for (const Case& c : cases) expectFailsLeavingAll(launch(c.args, c.env), c.ending, c.err);
+  EXPECT_EQ(run(launch({"picinfo", "fifo"})).ending, "exit 10");
 }
 
 // A write beyond the file-size limit fails as a write error, and takes nothing with it.
@@ -436,6 +474,7 @@ TEST_F(UserFiles, DevicesAreWrittenInPlaceAndNeverRemoved) {
   struct Case {
     std::vector<std::string> args;
     std::string ending, err;
+    Env env = {};
   };
   const std::vector<Case> cases = {
       {{"png2pic", "cut.png", "null"}, "exit 13", "png2pic: Error reading 'cut.png': unexpected end of file\n"},
@@ -445,10 +484,13 @@ TEST_F(UserFiles, DevicesAreWrittenInPlaceAndNeverRemoved) {
       {{"scalepic", "-r", "2", "2", "in.pic", "full"}, "exit 14", "TAVputHeader: Error writing header\n"},
       {{"pic2png", "in.pic", "full"}, "exit 14", "pic2png: Error writing 'full': No space left on device\n"},
       {{"mksample", "null", "full"}, "exit 14", "mksample: Error writing 'full': No space left on device\n"},
+      {{"fusepic", "-s", "in.pic", "fg.pic", "null"}, "exit 92",
+       "vbeOpen: screen file 'null' is a character device, not a regular file\nfusepic: Error opening display\n",
+       {{"WINDOW_KORV", "640 480"}, {"SCREEN_KORV", "null"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    Run r = run(launch(c.args));
+    Run r = run(launch(c.args, c.env));
     EXPECT_EQ(r.ending, c.ending);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(changes(before, listing(work.path())), "");
@@ -486,6 +528,31 @@ TEST_F(UserFiles, ASuccessfulRunReplacesTheOldFileWithItsPermissions) {
   EXPECT_TRUE(readRgbaPng(readFile(work.file("old"))).ok);
   EXPECT_EQ(l["old"].substr(0, 8), "file " + std::to_string(0604));
   EXPECT_TRUE(readRgbaPng(readFile(work.file("b.png"))).ok);
+
+  // A screen is replaced through its link, the link kept; a new one is made.
+  const Env screenEnv = {{"WINDOW_KORV", "640 480"}, {"SCREEN_KORV", "screen.png"}};
+  r = run(launch({"fusepic", "-s", "in.pic", "fg.pic", "out"}, screenEnv));
+  EXPECT_EQ(r.ending, "exit 0") << r.err;
+  const std::string first = readFile(work.file("screen.png"));
+  ASSERT_EQ(symlink("screen.png", work.file("screen-link").c_str()), 0);
+  Env viaLink = screenEnv;
+  viaLink[1].second = "screen-link";
+  r = run(launch({"fusepic", "-s", "-F", "1", "1", "in.pic", "fg.pic", "out"}, viaLink));
+  EXPECT_EQ(r.ending, "exit 0") << r.err;
+  l = listing(work.path());
+  EXPECT_EQ(l["screen-link"], "link screen.png");
+  EXPECT_NE(readFile(work.file("screen.png")), first);
+  EXPECT_EQ(readFile(work.file("screen.png")).substr(1, 3), "PNG");
+
+  // Argument files may come through a pipe.
+  Launch fromPipe = launch({"scalepic", "-@", "/dev/stdin"});
+  fromPipe.stdinPipe = true;
+  Child c = start(work, side, fromPipe);
+  const std::string args = "in.pic from-args\n";
+  ASSERT_EQ(write(c.in, args.data(), args.size()), ssize_t(args.size()));
+  EXPECT_EQ(ending(finish(c)), "exit 0") << readFile(c.errFile);
+  EXPECT_EQ(readFile(work.file("from-args")), in);
+  for (const auto& [name, what] : listing(work.path())) EXPECT_FALSE(isTemporary(name)) << name;
 }
 
 }  // namespace
