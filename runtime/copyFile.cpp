@@ -2,7 +2,6 @@
 #include "runtime/copyFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,13 +21,6 @@ int copyFile(const char* src, const char* dst) {
   int in = ourOpen(src, O_RDONLY | O_BINARY);
   if (in < 0) {
     Error("copyFile: Cannot open '%s'\n", src);
-    return EXIT_OPEN_IN;
-  }
-  // Copied as a stream, so a pipe will do; a directory reads as nothing but an error.
-  struct stat st;
-  if (fstat(in, &st) == 0 && S_ISDIR(st.st_mode)) {
-    Error("copyFile: '%s' is a directory, not a regular file\n", src);
-    close(in);
     return EXIT_OPEN_IN;
   }
   int out = ourCreat(dst, O_BINARY | PERM_RW);

@@ -362,7 +362,7 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
       {show, "exit 14", "vbeClose: Error writing screen file 'no/dir/s.png'\n", screen("no/dir/s.png")},
       // Inputs that are no regular files, and a colour map cut short.
       {{"scalepic", "-r", "2", "2", "dir", "out"}, "exit 10", "TAVopenImage: 'dir' is a directory, not a regular file\n"},
-      {{"scalepic", "dir", "out"}, "exit 10", "copyFile: 'dir' is a directory, not a regular file\n"},
+      {{"scalepic", "dir", "out"}, "exit 13", "copyFile: Error reading file 'dir'\n"},
       {{"pic2mip", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
       {{"fusepic", "in.pic", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
       {{"pic2png", "-p", "2", "2", "dir", "out"}, "exit 10", "PIXopenImage: 'dir' is a directory, not a regular file\n"},
