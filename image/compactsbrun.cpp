@@ -9,9 +9,13 @@
 // instead.
 void compactsbrun(sbrun* runs, int* n) {
   if (*n <= 1) return;
-  int kept = 0;
-  uint32_t col = loadPix(runs);
-  for (int i = 1; i < *n; ++i) {
+  // Up to the first two neighbours of one colour nothing changes: a plain scan, no stores.
+  int i = 1;
+  while (i < *n && loadPix(runs + i) != loadPix(runs + i - 1)) ++i;
+  if (i == *n) return;
+  int kept = i - 1;
+  uint32_t col = loadPix(runs + kept);
+  for (; i < *n; ++i) {
     uint32_t c = loadPix(runs + i);
     if (c == col && runs[kept].count + runs[i].count <= 0xFFFF) {
       runs[kept].count = static_cast<uint16_t>(runs[kept].count + runs[i].count);

@@ -1,0 +1,188 @@
+// Scanlines of 6-byte runs moved a span of items at a time.
+#include "image/TAVrun6.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "image/TAVcodec.h"
+
+namespace {
+
+constexpr int ITEM = 6;
+
+// A run record and a 6-byte item hold the same bytes where the machine keeps its 16-bit
+// numbers low byte first: colour, then the count. Elsewhere every count is converted.
+constexpr bool SAME_LAYOUT = std::endian::native == std::endian::little;
+
+inline void putRunItem(uint8_t* slot, uint32_t col, uint32_t run) {
+  storePix(slot, col);
+  putLE16(slot + 4, static_cast<uint16_t>(run));
+}
+
+// The same item as one 8-byte store: the 2 bytes past the item land in the next slot, which is
+// written after it or handed back, so the caller must keep them inside the span.
+inline void putRunItemWide(uint8_t* slot, uint32_t col, uint32_t run) {
+  if constexpr (SAME_LAYOUT) {
+    const uint64_t v = col | static_cast<uint64_t>(run) << 32;
+    memcpy(slot, &v, 8);
+  } else {
+    putRunItem(slot, col, run);
+  }
+}
+
+inline void putRecordItem(uint8_t* slot, const sbrun& r) {
+  if constexpr (SAME_LAYOUT)
+    memcpy(slot, &r, ITEM);
+  else
+    putRunItem(slot, loadPix(&r), r.count);
+}
+
+// n items into records.
+inline void copyRecords(sbrun* runs, const uint8_t* items, int32_t n) {
+  if constexpr (SAME_LAYOUT) {
+    memcpy(runs, items, static_cast<size_t>(n) * ITEM);
+  } else {
+    for (int32_t k = 0; k < n; ++k, items += ITEM) {
+      storePix(runs + k, loadPix(items));
+      runs[k].count = getLE16(items + 4);
+    }
+  }
+}
+
+// Pixels i to stop - 1 of a scanline of count, into the runs that start at *slot. The open run
+// (from *start) is stored again with each pixel it gains, so the store never waits on the
+// comparison; the slot moves on when the next pixel differs, and always after the last one.
+template <bool WIDE>
+int32_t runPixels(const rgba8* px, int32_t i, int32_t stop, int32_t count, uint8_t** slot,
+                  int32_t* start) {
+  uint8_t* at = *slot;
+  int32_t first = *start;
+  for (; i < stop; ++i) {
+    const uint32_t cur = loadPix(px + i);
+    const bool ends = i + 1 == count || loadPix(px + i + 1) != cur;
+    const uint32_t run = static_cast<uint32_t>(i + 1 - first);
+    if (WIDE)
+      putRunItemWide(at, cur, run);
+    else
+      putRunItem(at, cur, run);
+    at += ends ? ITEM : 0;
+    first = ends ? i + 1 : first;
+  }
+  *slot = at;
+  *start = first;
+  return i;
+}
+
+}  // namespace
+
+bool TAVputPixelRuns(FileStream* s, int32_t count, const rgba8* pixels) {
+  int32_t i = 0, start = 0;
+  while (i < count) {
+    // A pixel closes at most one run, so the rest of the scanline needs no more slots than it
+    // has pixels; a span ends with no run open, so each span starts a run.
+    int32_t room;
+    uint8_t* slot = putSpan(s, count - i, &room);
+    if (!slot) return false;
+    uint8_t* const end = slot + static_cast<ptrdiff_t>(room) * ITEM;
+    while (i < count && slot < end) {
+      // Pixels that keep every wide store clear of the span's last slot.
+      const int32_t wide = static_cast<int32_t>((end - slot) / ITEM) - 1;
+      if (wide > 0)
+        i = runPixels<true>(pixels, i, i + std::min(wide, count - i), count, &slot, &start);
+      else
+        i = runPixels<false>(pixels, i, i + 1, count, &slot, &start);
+    }
+    giveBack(s, static_cast<int32_t>((end - slot) / ITEM));
+  }
+  return true;
+}
+
+bool TAVputRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge) {
+  if (merge) compactsbrun(runs, &count);
+  // Stretches of records with pixels go out as they lie; a record of none is skipped.
+  int32_t i = 0;
+  while (i < count) {
+    if (runs[i].count == 0) {
+      ++i;
+      continue;
+    }
+    int32_t room;
+    uint8_t* slot = putSpan(s, count - i, &room);
+    if (!slot) return false;
+    int32_t used = 0;
+    while (used < room && i < count) {
+      int32_t j = i;
+      const int32_t stop = i + std::min(room - used, count - i);
+      while (j < stop && runs[j].count != 0) ++j;
+      if constexpr (SAME_LAYOUT) {
+        memcpy(slot + static_cast<ptrdiff_t>(used) * ITEM, runs + i, static_cast<size_t>(j - i) * ITEM);
+      } else {
+        for (int32_t k = i; k < j; ++k) putRecordItem(slot + static_cast<ptrdiff_t>(used + k - i) * ITEM, runs[k]);
+      }
+      used += j - i;
+      i = j;
+      while (i < count && runs[i].count == 0) ++i;
+    }
+    giveBack(s, room - used);
+  }
+  return true;
+}
+
+int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, const char* who) {
+  int32_t left = count, n = 0;
+  while (left > 0) {
+    // Every run holds a pixel at least, so the scanline has no more items than pixels left.
+    int32_t got;
+    const uint8_t* items = takeSpan(s, left, &got);
+    if (!items) return 0;
+    // The items of the scanline in this span: each must fit what is left of it.
+    int32_t j = 0;
+    int bad = 0;
+    while (j < got) {
+      const int run = getLE16(items + static_cast<ptrdiff_t>(j) * ITEM + 4);
+      if (static_cast<unsigned>(run - 1) >= static_cast<unsigned>(left)) {
+        bad = run;
+        break;
+      }
+      ++j;
+      left -= run;
+      if (left == 0) break;
+    }
+    copyRecords(runs + n, items, j);
+    n += j;
+    if (j < got && left > 0) {
+      // The records before the bad run are delivered; the stream is left after it.
+      badRun(bad, left, who);
+      giveBack(s, got - j - 1);
+      return -1;
+    }
+    giveBack(s, got - j);
+  }
+  // Stored runs may repeat a colour: merged as compactsbrun does.
+  if (merge) compactsbrun(runs, &n);
+  return n;
+}
+int TAVtakePixelRuns(FileStream* s, int32_t count, rgba8* pixels, const char* who) {
+  int32_t left = count;
+  rgba8* out = pixels;
+  while (left > 0) {
+    int32_t got;
+    const uint8_t* item = takeSpan(s, left, &got);
+    if (!item) return 0;
+    int32_t j = 0;
+    for (; j < got && left > 0; ++j, item += ITEM) {
+      const int run = getLE16(item + 4);
+      if (!runFits(run, left, who)) {
+        giveBack(s, got - j - 1);
+        return -1;
+      }
+      const uint32_t col = loadPix(item);
+      for (int k = 0; k < run; ++k) storePix(out + k, col);
+      out += run;
+      left -= run;
+    }
+    giveBack(s, got - j);
+  }
+  return count;
+}
