@@ -7,6 +7,10 @@
 
 #include "image/TAVcodec.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int ITEM = 6;
@@ -50,25 +54,56 @@ inline void copyRecords(sbrun* runs, const uint8_t* items, int32_t n) {
   }
 }
 
+// Bit k set where pixel k of the four at px equals the one after it (px[4] is read).
+inline unsigned equalNext4(const rgba8* px) {
+#ifdef __SSE2__
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 1));
+  return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))));
+#else
+  unsigned m = 0;
+  for (int k = 0; k < 4; ++k) m |= static_cast<unsigned>(loadPix(px + k) == loadPix(px + k + 1)) << k;
+  return m;
+#endif
+}
+
 // Pixels i to stop - 1 of a scanline of count, into the runs that start at *slot. The open run
 // (from *start) is stored again with each pixel it gains, so the store never waits on the
 // comparison; the slot moves on when the next pixel differs, and always after the last one.
+// With wide stores, four pixels that all differ from their neighbours (noise) or all continue
+// one run (flat areas) are taken in one step.
 template <bool WIDE>
 int32_t runPixels(const rgba8* px, int32_t i, int32_t stop, int32_t count, uint8_t** slot,
                   int32_t* start) {
   uint8_t* at = *slot;
   int32_t first = *start;
-  for (; i < stop; ++i) {
-    const uint32_t cur = loadPix(px + i);
-    const bool ends = i + 1 == count || loadPix(px + i + 1) != cur;
-    const uint32_t run = static_cast<uint32_t>(i + 1 - first);
+  auto one = [&](int32_t k) {
+    const uint32_t cur = loadPix(px + k);
+    const bool ends = k + 1 == count || loadPix(px + k + 1) != cur;
+    const uint32_t run = static_cast<uint32_t>(k + 1 - first);
     if (WIDE)
       putRunItemWide(at, cur, run);
     else
       putRunItem(at, cur, run);
     at += ends ? ITEM : 0;
-    first = ends ? i + 1 : first;
+    first = ends ? k + 1 : first;
+  };
+  if (WIDE) {
+    for (; i + 4 <= stop && i + 4 < count; i += 4) {
+      const unsigned m = equalNext4(px + i);
+      if (m == 0) {
+        putRunItemWide(at, loadPix(px + i), static_cast<uint32_t>(i + 1 - first));
+        putRunItemWide(at + ITEM, loadPix(px + i + 1), 1);
+        putRunItemWide(at + 2 * ITEM, loadPix(px + i + 2), 1);
+        putRunItemWide(at + 3 * ITEM, loadPix(px + i + 3), 1);
+        at += 4 * ITEM;
+        first = i + 4;
+      } else if (m != 0xF) {
+        for (int32_t k = i; k < i + 4; ++k) one(k);
+      }
+    }
   }
+  for (; i < stop; ++i) one(i);
   *slot = at;
   *start = first;
   return i;
