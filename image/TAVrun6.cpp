@@ -42,6 +42,20 @@ inline void putRecordItem(uint8_t* slot, const sbrun& r) {
     putRunItem(slot, loadPix(&r), r.count);
 }
 
+// Whether the four items at p are runs of one pixel each, as nearly all are in a detailed
+// picture: two 8-byte loads (count, colour, count) tell it for the four at once.
+inline bool singlePixels4(const uint8_t* p) {
+  uint64_t a, b;
+  memcpy(&a, p + 4, 8);
+  memcpy(&b, p + 16, 8);
+  if constexpr (SAME_LAYOUT) {
+    constexpr uint64_t COUNTS = 0xFFFF00000000FFFFull, ONES = 0x0001000000000001ull;
+    return ((a & COUNTS) == ONES) & ((b & COUNTS) == ONES);
+  } else {
+    return getLE16(p + 4) == 1 && getLE16(p + 10) == 1 && getLE16(p + 16) == 1 && getLE16(p + 22) == 1;
+  }
+}
+
 // n items into records.
 inline void copyRecords(sbrun* runs, const uint8_t* items, int32_t n) {
   if constexpr (SAME_LAYOUT) {
@@ -174,7 +188,12 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
     // The items of the scanline in this span: each must fit what is left of it.
     int32_t j = 0;
     int bad = 0;
-    while (j < got) {
+    while (j < got && left > 0) {
+      if (j + 4 <= got && left >= 4 && singlePixels4(items + static_cast<ptrdiff_t>(j) * ITEM)) {
+        j += 4;
+        left -= 4;
+        continue;
+      }
       const int run = getLE16(items + static_cast<ptrdiff_t>(j) * ITEM + 4);
       if (static_cast<unsigned>(run - 1) >= static_cast<unsigned>(left)) {
         bad = run;
@@ -182,7 +201,6 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
       }
       ++j;
       left -= run;
-      if (left == 0) break;
     }
     copyRecords(runs + n, items, j);
     n += j;

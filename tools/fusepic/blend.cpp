@@ -46,6 +46,17 @@ int blendEqualRunsPlain(const sbrun* b, const sbrun* f, sbrun* o, int most, int 
 
 namespace {
 
+// Whether the four runs at r are of one pixel each: in a detailed picture nearly all are, and
+// two 8-byte loads (count, colour, count) tell it for the four at once.
+inline bool singlePixels(const sbrun* r) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(r);
+  uint64_t a, b;
+  memcpy(&a, p + 4, 8);
+  memcpy(&b, p + 16, 8);
+  constexpr uint64_t COUNTS = 0xFFFF00000000FFFFull, ONES = 0x0001000000000001ull;
+  return ((a & COUNTS) == ONES) & ((b & COUNTS) == ONES);
+}
+
 // The colours of four runs, one per 32-bit lane.
 inline __m128i colours(const sbrun* r) {
   const __m128i c01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(loadPix(r))),
@@ -70,7 +81,9 @@ int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room,
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int k = 0, used = 0;
   for (; k + GROUP <= most; k += GROUP) {
-    const int sum = groupPixels(b + k, f + k, used, room);
+    const int sum = singlePixels(b + k) && singlePixels(f + k) && used + GROUP - 1 < room
+                        ? GROUP
+                        : groupPixels(b + k, f + k, used, room);
     if (sum == 0) break;
     const __m128i bc = colours(b + k), fc = colours(f + k);
     const __m128i lo = over16(_mm_unpacklo_epi8(bc, zero), _mm_unpacklo_epi8(fc, zero));
