@@ -68,6 +68,29 @@ inline void copyRecords(sbrun* runs, const uint8_t* items, int32_t n) {
   }
 }
 
+// Whether count records (1 or more) can be stored as they lie: none of no pixels and, with
+// merge, no two neighbours of one colour, so compactsbrun would leave them as they are. One
+// scan, four records a step, instead of a merging pass and a skipping pass.
+inline bool plainRecords(const sbrun* runs, int32_t count, bool merge) {
+  unsigned flaw = 0;
+  uint32_t prev = loadPix(runs) ^ 1u;   // unlike the first
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const sbrun* r = runs + i;
+    const uint32_t c0 = loadPix(r), c1 = loadPix(r + 1), c2 = loadPix(r + 2), c3 = loadPix(r + 3);
+    flaw |= (r[0].count == 0) | (r[1].count == 0) | (r[2].count == 0) | (r[3].count == 0);
+    if (merge) flaw |= (c0 == prev) | (c1 == c0) | (c2 == c1) | (c3 == c2);
+    prev = c3;
+    if (flaw) return false;
+  }
+  for (; i < count; ++i) {
+    const uint32_t c = loadPix(runs + i);
+    flaw |= (runs[i].count == 0) | (merge & (c == prev));
+    prev = c;
+  }
+  return flaw == 0;
+}
+
 // Bit k set where pixel k of the four at px equals the one after it (px[4] is read).
 inline unsigned equalNext4(const rgba8* px) {
 #ifdef __SSE2__
@@ -148,6 +171,17 @@ bool TAVputPixelRuns(FileStream* s, int32_t count, const rgba8* pixels) {
 }
 
 bool TAVputRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge) {
+  // Most lists go out as they lie: spans of slots filled in one copy each.
+  if (SAME_LAYOUT && plainRecords(runs, count, merge)) {
+    for (int32_t i = 0; i < count;) {
+      int32_t room;
+      uint8_t* slot = putSpan(s, count - i, &room);
+      if (!slot) return false;
+      memcpy(slot, runs + i, static_cast<size_t>(room) * ITEM);
+      i += room;
+    }
+    return true;
+  }
   if (merge) compactsbrun(runs, &count);
   // Stretches of records with pixels go out as they lie; a record of none is skipped.
   int32_t i = 0;
@@ -180,6 +214,10 @@ bool TAVputRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge) {
 
 int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, const char* who) {
   int32_t left = count, n = 0;
+  // Whether two neighbours share a colour, seen as the items are checked: only then is a
+  // merging pass needed.
+  unsigned repeat = 0;
+  uint32_t prev = 0;
   while (left > 0) {
     // Every run holds a pixel at least, so the scanline has no more items than pixels left.
     int32_t got;
@@ -188,17 +226,26 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
     // The items of the scanline in this span: each must fit what is left of it.
     int32_t j = 0;
     int bad = 0;
+    if (n == 0) prev = loadPix(items) ^ 1u;   // unlike the first
     while (j < got && left > 0) {
-      if (j + 4 <= got && left >= 4 && singlePixels4(items + static_cast<ptrdiff_t>(j) * ITEM)) {
+      const uint8_t* item = items + static_cast<ptrdiff_t>(j) * ITEM;
+      if (j + 4 <= got && left >= 4 && singlePixels4(item)) {
+        const uint32_t c0 = loadPix(item), c1 = loadPix(item + ITEM), c2 = loadPix(item + 2 * ITEM),
+                       c3 = loadPix(item + 3 * ITEM);
+        repeat |= (c0 == prev) | (c1 == c0) | (c2 == c1) | (c3 == c2);
+        prev = c3;
         j += 4;
         left -= 4;
         continue;
       }
-      const int run = getLE16(items + static_cast<ptrdiff_t>(j) * ITEM + 4);
+      const int run = getLE16(item + 4);
       if (static_cast<unsigned>(run - 1) >= static_cast<unsigned>(left)) {
         bad = run;
         break;
       }
+      const uint32_t c = loadPix(item);
+      repeat |= c == prev;
+      prev = c;
       ++j;
       left -= run;
     }
@@ -213,7 +260,7 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
     giveBack(s, got - j);
   }
   // Stored runs may repeat a colour: merged as compactsbrun does.
-  if (merge) compactsbrun(runs, &n);
+  if (merge && repeat) compactsbrun(runs, &n);
   return n;
 }
 int TAVtakePixelRuns(FileStream* s, int32_t count, rgba8* pixels, const char* who) {
