@@ -230,8 +230,9 @@ TEST_F(CodecTest, SixByteRunsAsStored) {
 // The run format moves whole spans of items: scanlines of every shape (noise, flat, runs of a
 // few pixels, a long run ending a line), some wider than one buffer load, so that runs start
 // and end on every side of a span's end. Written as pixels and as records (with runs of no
-// pixels and repeated colours, merged or not), the file holds what the fixture's encoder makes
-// of the same pixels, and reads back the same as pixels and as records.
+// pixels and repeated colours, merged or not; or each run one record, as the run maker gives
+// them, on every other line with a run of no pixels before the last), the file holds what the
+// fixture's encoder makes of the same pixels, and reads back the same as pixels and as records.
 TEST_F(CodecTest, SixByteRunsOfEveryShapeAcrossBufferLoads) {
   const int w = 5461 + 7;   // a buffer load holds 5461 items
   std::mt19937 rng(3);
@@ -251,7 +252,7 @@ TEST_F(CodecTest, SixByteRunsOfEveryShapeAcrossBufferLoads) {
   }
   std::vector<FixPixel> all = flat(rows);
   const int h = static_cast<int>(rows.size());
-  for (int how = 0; how < 3; ++how) {
+  for (int how = 0; how < 4; ++how) {
     SCOPED_TRACE(testing::Message() << "how " << how);
     Image* out = createNative(w, h, IMG_RGBA8RUN);
     out->compact = how == 2 ? 0 : 1;
@@ -259,6 +260,13 @@ TEST_F(CodecTest, SixByteRunsOfEveryShapeAcrossBufferLoads) {
     for (const auto& row : rows) {
       if (how == 0) {
         ASSERT_EQ(out->rgba82fstrm(out, w, row.data()), 0);
+        expected.push_back(fixRuns(fixPixels(row)));
+        continue;
+      }
+      if (how == 3) {
+        std::vector<sbrun> runs = runsOf(row, false);
+        if (expected.size() % 2) runs.insert(runs.end() - 1, sbrun{1, 2, 3, 4, 0});
+        ASSERT_EQ(out->sbrun2fstrm(out, static_cast<int>(runs.size()), runs.data()), 0);
         expected.push_back(fixRuns(fixPixels(row)));
         continue;
       }
