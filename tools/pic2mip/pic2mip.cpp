@@ -287,9 +287,9 @@ Image* createOutput(const char* name, const Image* in, const char* title) {
   return out;
 }
 
+// Everything about the input and the options is checked before the output is created.
 void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   Image* in = openInput(inName);
-  Image* out = createOutput(outName, in, opt.title);
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {
     // A mip map whose level table is empty, or whose level 0 has no size, gets here.
@@ -301,7 +301,10 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   const int made = levelsToMake(opt, m);
 
   // Two input rows, each in a buffer of its own: one row of a pair stays while the next is read.
+  widthTrap("input", inX, 4, "line buffer");
   rgba8* const lines[2] = {static_cast<rgba8*>(getLBytes(4ull * inX)), static_cast<rgba8*>(getLBytes(4ull * inX))};
+
+  Image* out = createOutput(outName, in, opt.title);
 
   // Every level's place is known from the window: the made levels are written as they come.
   MipTable* mt = out->mipTable;
