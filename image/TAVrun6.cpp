@@ -35,7 +35,7 @@ inline void putRunItemWide(uint8_t* slot, uint32_t col, uint32_t run) {
   }
 }
 
-inline void putRecordItem(uint8_t* slot, const sbrun& r) {
+[[maybe_unused]] inline void putRecordItem(uint8_t* slot, const sbrun& r) {
   if constexpr (SAME_LAYOUT)
     memcpy(slot, &r, ITEM);
   else
