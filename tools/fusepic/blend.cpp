@@ -1,8 +1,13 @@
 // The dense-stretch blend: four pairs of runs at a time in 16-bit lanes on x86-64 (SSE2, which
-// every such processor has), one pair at a time elsewhere.
+// every such processor has), eight where the processor has AVX2 (chosen once, at the first
+// call), one pair at a time elsewhere.
 #include "tools/fusepic/blend.h"
 
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,9 +79,7 @@ inline __m128i over16(__m128i b, __m128i f) {
   return _mm_add_epi16(f, _mm_srli_epi16(_mm_mullo_epi16(b, k), 8));
 }
 
-}  // namespace
-
-int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
+int blendEqualRunsSse2(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int k = 0, used = 0;
@@ -103,7 +106,76 @@ int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room,
   return k;
 }
 
+#define AVX2 __attribute__((target("avx2")))
+
+// over16 on four pixels.
+AVX2 inline __m256i over16x4(__m256i b, __m256i f) {
+  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+  return _mm256_add_epi16(f, _mm256_srli_epi16(_mm256_mullo_epi16(b, k), 8));
+}
+
+// The colours of eight runs, one per 32-bit lane.
+AVX2 inline __m256i colours8(const sbrun* r) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(colours(r)), colours(r + 4), 1);
+}
+
+// Eight pairs a step while all sixteen runs are of one pixel each (a detailed picture); the
+// rest of the stretch, from the first eight that are not, by the four-pair kernel.
+AVX2 int blendEqualRunsAvx2(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int k = 0, used = 0;
+  for (; k + 2 * GROUP <= most && used + 2 * GROUP - 1 < room; k += 2 * GROUP) {
+    if (!(singlePixels(b + k) && singlePixels(b + k + GROUP) && singlePixels(f + k) &&
+          singlePixels(f + k + GROUP)))
+      break;
+    const __m256i bc = colours8(b + k), fc = colours8(f + k);
+    // Unpacking and packing both work within each 128-bit half, so the order comes back.
+    const __m256i lo = over16x4(_mm256_unpacklo_epi8(bc, zero), _mm256_unpacklo_epi8(fc, zero));
+    const __m256i hi = over16x4(_mm256_unpackhi_epi8(bc, zero), _mm256_unpackhi_epi8(fc, zero));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(fc, alphaMask), zero);
+    const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), bc, keep);
+    uint32_t c[2 * GROUP];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), out);
+    for (int j = 0; j < 2 * GROUP; ++j) {
+      storePix(o + k + j, c[j]);
+      o[k + j].count = 1;
+    }
+    used += 2 * GROUP;
+  }
+  int rest;
+  const int n = blendEqualRunsSse2(b + k, f + k, o + k, most - k, room - used, &rest);
+  *pixels = used + rest;
+  return k + n;
+}
+
+BlendKernel blendKernelList[3] = {{"plain", blendEqualRunsPlain}, {"sse2", blendEqualRunsSse2}, {}};
+
+int countBlendKernels() {
+  int n = 2;
+  if (__builtin_cpu_supports("avx2")) blendKernelList[n++] = {"avx2", blendEqualRunsAvx2};
+  return n;
+}
+
+}  // namespace
+
+std::span<const BlendKernel> runnableBlendKernels() {
+  static const int n = countBlendKernels();
+  return {blendKernelList, static_cast<size_t>(n)};
+}
+
+int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
+  static const BlendRtn best = runnableBlendKernels().back().run;
+  return best(b, f, o, most, room, pixels);
+}
+
 #else
+
+std::span<const BlendKernel> runnableBlendKernels() {
+  static const BlendKernel plain[1] = {{"plain", blendEqualRunsPlain}};
+  return plain;
+}
 
 int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
   return blendEqualRunsPlain(b, f, o, most, room, pixels);

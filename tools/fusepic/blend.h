@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "image/Image.h"
 
@@ -36,3 +37,12 @@ int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room,
 
 // The same with blendOver a pair at a time: the reference, and the path for other processors.
 int blendEqualRunsPlain(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels);
+
+// The kernels this processor can run, with their names: the plain one first, the one
+// blendEqualRuns uses last. Each gives what the plain one gives.
+using BlendRtn = int (*)(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels);
+struct BlendKernel {
+  const char* name;
+  BlendRtn run;
+};
+std::span<const BlendKernel> runnableBlendKernels();
