@@ -56,6 +56,21 @@ inline bool singlePixels4(const uint8_t* p) {
   }
 }
 
+// Whether two neighbours of the four items at p share a colour: the 16 bytes from the first
+// colour compared with those one item on (SSE2), each colour's four bytes alike.
+inline unsigned equalNeighbours4(const uint8_t* p) {
+#ifdef __SSE2__
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ITEM));
+  const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+  const unsigned all = m & m >> 1 & m >> 2 & m >> 3;   // bit i: bytes i to i + 3 alike
+  return (all & (1u | 1u << 6 | 1u << 12)) != 0;
+#else
+  return (loadPix(p) == loadPix(p + ITEM)) | (loadPix(p + ITEM) == loadPix(p + 2 * ITEM)) |
+         (loadPix(p + 2 * ITEM) == loadPix(p + 3 * ITEM));
+#endif
+}
+
 // n items into records.
 inline void copyRecords(sbrun* runs, const uint8_t* items, int32_t n) {
   if constexpr (SAME_LAYOUT) {
@@ -228,16 +243,18 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
     int bad = 0;
     if (n == 0) prev = loadPix(items) ^ 1u;   // unlike the first
     while (j < got && left > 0) {
-      const uint8_t* item = items + static_cast<ptrdiff_t>(j) * ITEM;
-      if (j + 4 <= got && left >= 4 && singlePixels4(item)) {
-        const uint32_t c0 = loadPix(item), c1 = loadPix(item + ITEM), c2 = loadPix(item + 2 * ITEM),
-                       c3 = loadPix(item + 3 * ITEM);
-        repeat |= (c0 == prev) | (c1 == c0) | (c2 == c1) | (c3 == c2);
-        prev = c3;
+      // Four runs of one pixel a step, while they fit what is left of the span and the line.
+      const int32_t stop = j + ((std::min(got - j, left)) & ~3);
+      const int32_t from = j;
+      while (j < stop && singlePixels4(items + static_cast<ptrdiff_t>(j) * ITEM)) {
+        const uint8_t* item = items + static_cast<ptrdiff_t>(j) * ITEM;
+        repeat |= (loadPix(item) == prev) | equalNeighbours4(item);
+        prev = loadPix(item + 3 * ITEM);
         j += 4;
-        left -= 4;
-        continue;
       }
+      left -= j - from;
+      if (j == got || left == 0) break;
+      const uint8_t* item = items + static_cast<ptrdiff_t>(j) * ITEM;
       const int run = getLE16(item + 4);
       if (static_cast<unsigned>(run - 1) >= static_cast<unsigned>(left)) {
         bad = run;
@@ -263,6 +280,7 @@ int TAVtakeRecordRuns(FileStream* s, int32_t count, sbrun* runs, bool merge, con
   if (merge && repeat) compactsbrun(runs, &n);
   return n;
 }
+
 int TAVtakePixelRuns(FileStream* s, int32_t count, rgba8* pixels, const char* who) {
   int32_t left = count;
   rgba8* out = pixels;
