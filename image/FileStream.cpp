@@ -1,12 +1,11 @@
-// The buffered item stream: whole-buffer reads and writes of at most 32767 bytes each, with
-// a partial item at the end of a load carried to the next one.
+// The buffered item stream: whole-buffer reads and writes of at most 32767 bytes each (through
+// the runtime's whole transfers), with a partial item at the end of a load carried to the next.
 #include "image/FileStream.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 
 namespace {
@@ -81,18 +80,16 @@ uint8_t* fileFill(FileStream* s) {
   int32_t held = s->nCarry;
   if (held > 0) memmove(s->base, s->carry, static_cast<size_t>(held));
   s->carry = s->base;
-  while (held < s->itemSize) {
-    ssize_t got = read(s->fd, s->base + held, static_cast<size_t>(want - held));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Error("fileFill: read error\n");
-      ourExit(EXIT_RESOURCE);
-    }
-    if (got == 0) {
-      if (held != 0) Error("fileFill: extra bytes at EOF\n");
-      return nullptr;
-    }
-    held += static_cast<int32_t>(got);
+  long got = readAtLeast(s->fd, s->base + held, static_cast<size_t>(s->itemSize - held),
+                         static_cast<size_t>(want - held));
+  if (got < 0) {
+    Error("fileFill: read error\n");
+    ourExit(EXIT_RESOURCE);
+  }
+  held += static_cast<int32_t>(got);
+  if (held < s->itemSize) {
+    if (held != 0) Error("fileFill: extra bytes at EOF\n");
+    return nullptr;
   }
 
   s->left = held / s->itemSize;
@@ -117,10 +114,7 @@ uint8_t* fileFlush(FileStream* s, int final) {
   int64_t bytes = static_cast<int64_t>(items) * s->itemSize;
   while (bytes > 0) {
     size_t chunk = static_cast<size_t>(bytes > STREAM_MAX_IO ? STREAM_MAX_IO : bytes);
-    ssize_t put;
-    do put = write(s->fd, from, chunk);
-    while (put < 0 && errno == EINTR);
-    if (put != static_cast<ssize_t>(chunk)) {
+    if (writeFull(s->fd, from, chunk) != static_cast<long>(chunk)) {
       Error("fileFlush: write error (%d bytes)\n", static_cast<int>(chunk));
       ourExit(EXIT_RESOURCE);
     }

@@ -1,6 +1,8 @@
 // The kind-independent part of an image: defaults, title, final flush, names and the dump.
 #include "image/Image.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -16,10 +18,33 @@ void imgCopyText(char* dst, const char* src, size_t size) {
   dst[n] = '\0';
 }
 
+namespace {
+
+// A holder that drops an image without asking (dropObj) gets the same completion; only the
+// result goes unseen.
+void freeImageObject(Object* obj) {
+  Image* img = static_cast<Image*>(obj);
+  img->freeImage(img);
+}
+
+}  // namespace
+
 int releaseImage(Image* img) {
   if (--img->refKnt > 0) return 0;
-  if (img->freeMth == freeTAVObject) return freeTAVImage(img);
-  img->freeMth(img);
+  return img->freeImage(img);
+}
+
+void closeImageFile(Image* img) {
+  freeFileStream(img->stream);
+  img->stream = nullptr;
+  if (img->fd != -1) close(img->fd);
+  img->fd = -1;
+}
+
+int freeImageBase(Image* img) {
+  flushImage(img);
+  closeImageFile(img);
+  freeObject(img);
   return 0;
 }
 
@@ -32,6 +57,8 @@ Image* newImage(int kind) {
 }
 
 void initImage(Image* img) {
+  img->freeMth = freeImageObject;
+  img->freeImage = freeImageBase;
   img->fd = -1;
   img->stream = nullptr;
   img->compact = 1;
@@ -76,24 +103,6 @@ void setTitle(Image* img, const char* pgmName, const char* title) {
 // stream would write its buffered input back over the file.
 void flushImage(Image* img) {
   if (img && img->stream && img->mode == IMAGE_MODE_WRITE) fileFlush(img->stream, 1);
-}
-
-const char* imgFormatName(int format) {
-  switch (format) {
-    case IMG_UNDEFINED: return "IMG_UNDEFINED";
-    case IMG_RGBA8PIX: return "IMG_RGBA8PIX";
-    case IMG_RGBA8RUN: return "IMG_RGBA8RUN";
-    case IMG_INDEXPIX: return "IMG_INDEXPIX";
-    case IMG_INDEXPIXMAP: return "IMG_INDEXPIXMAP";
-    case IMG_INDEXRUN: return "IMG_INDEXRUN";
-    case IMG_INDEXRUNMAP: return "IMG_INDEXRUNMAP";
-    case IMG_COLORMAP: return "IMG_COLORMAP";
-    case IMG_MIPMAP: return "IMG_MIPMAP";
-    case IMG_1DBYTE: return "IMG_1DBYTE";
-    case IMG_1DRGBA8: return "IMG_1DRGBA8";
-    case IMG_TXTRONLY: return "IMG_TXTRONLY";
-    default: return "FORMAT UNKNOWN";
-  }
 }
 
 void dmpImage(Image* img, FILE* out) {

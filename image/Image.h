@@ -4,26 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "image/FileStream.h"
+#include "image/ImageFormat.h"
 #include "image/MipTable.h"
 #include "runtime/Object.h"
-
-// Generic format codes, the same for every kind of image.
-enum {
-  IMG_UNDEFINED = 0,     // no format
-  IMG_RGBA8PIX = 1,      // one rgba8 pixel per image pixel
-  IMG_RGBA8RUN = 2,      // runs of rgba8 colour
-  IMG_INDEXPIX = 3,      // colour-map index per pixel (no native form)
-  IMG_INDEXPIXMAP = 4,   // the same with the map in the file (no native form)
-  IMG_INDEXRUN = 5,      // runs of colour-map indices, map in a separate file
-  IMG_INDEXRUNMAP = 6,   // runs of colour-map indices, map in the file
-  IMG_COLORMAP = 7,      // a colour map
-  IMG_MIPMAP = 8,        // a texture with a pyramid of mip levels
-  IMG_1DBYTE = 9,        // one byte per pixel
-  IMG_1DRGBA8 = 10,      // one rgba8 pixel per pixel, one-dimensional
-  IMG_TXTRONLY = 20      // a mip-map texture of the texture-only kind
-};
 
 // Kinds given to newImage.
 enum { IMAGE_KIND_TAV = 1, IMAGE_KIND_PIX = 2 };
@@ -51,6 +37,15 @@ struct tbrun {
 static_assert(sizeof(rgba8) == 4, "rgba8 is 4 bytes");
 static_assert(sizeof(sbrun) == 6, "sbrun is 6 bytes");
 
+// The four colour bytes of a pixel, a run or a stream item as one word in this machine's order,
+// for comparing and moving whole pixels and for arithmetic that treats every byte alike.
+inline uint32_t loadPix(const void* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+inline void storePix(void* p, uint32_t v) { memcpy(p, &v, 4); }
+
 struct Image;
 
 // Method signatures, one per slot.
@@ -66,13 +61,15 @@ using Sbrun2fstrmMth = int (*)(Image* img, int count, sbrun* runs);  // may merg
 using Tbrun2fstrmMth = int (*)(Image* img, int count, const tbrun* runs);
 using ChagImageMth = void (*)(Image* img);
 using DumpImageMth = void (*)(Image* img, FILE* out);
+using FreeImageMth = int (*)(Image* img);
 
 constexpr int IMAGE_TITLE_SIZE = 128;
 constexpr int IMAGE_DATE_SIZE = 28;
 constexpr int IMAGE_NAME_SIZE = 128;
 constexpr int IMAGE_NUM_MTHS = 13;
 
-// The image record. The free method (Object head) is the kind's.
+// The image record. The free method in the Object head is the same for every kind: it runs the
+// kind's own, freeImage, which says whether completing the file worked.
 struct Image : Object {
   int16_t fd;                       // file descriptor; -1 when none is open
   FileStream* stream;               // buffered stream over fd; null when there is none
@@ -88,6 +85,9 @@ struct Image : Object {
   int16_t swapped;                  // 1: the file is in the opposite byte order
   int16_t mode;                     // IMAGE_MODE_NONE, _READ or _WRITE
   MipTable* mipTable;               // level table of native images; null in PIX images
+  FreeImageMth freeImage;           // the kind's free method: completes a written file (what is
+                                    // buffered, the kind's header and tables) and frees the image
+                                    // with all it holds -> 0, or 1 when completing the file failed
 
   // The method table, slots 0 to 12.
   OpenImageMth openImage;           // 0: file name, open flags -> 0 ok, 1 failed
@@ -114,8 +114,16 @@ Image* newImage(int kind);
 // 0. Programs release their output with it, so a file left incomplete never ends in success.
 int releaseImage(Image* img);
 
-// Kind-independent defaults; called by the constructors right after allocation.
+// Kind-independent defaults; called by the constructors right after allocation. The free
+// method is freeImageBase until the kind sets its own.
 void initImage(Image* img);
+
+// The free method of a kind that holds nothing beyond the record, its stream and its descriptor
+// (the PIX kind): the final flush of a written stream, then stream, descriptor and record; 0.
+int freeImageBase(Image* img);
+
+// What every free method lets go of: the stream (freed) and the descriptor (closed).
+void closeImageFile(Image* img);
 
 // An empty title gives "Korvane V3.20 -- <pgmName> output"; a longer one keeps 127 characters.
 void setTitle(Image* img, const char* pgmName, const char* title);
@@ -140,9 +148,6 @@ void ImageNullRtn(Image* img, FILE* out);
 
 // Prints the kind-independent fields.
 void dmpImage(Image* img, FILE* out);
-
-// "IMG_RGBA8PIX" ...; "FORMAT UNKNOWN" for codes not in the table.
-const char* imgFormatName(int format);
 
 // Copies at most size - 1 characters of src and terminates dst.
 void imgCopyText(char* dst, const char* src, size_t size);

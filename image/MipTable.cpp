@@ -14,3 +14,10 @@ MipTable* newMipTable() {
 void freeMipTable(MipTable* table) {
   if (table) freeBytes(table);
 }
+
+void setMipLevel(MipTable* mt, int w, int xRes, int yRes) {
+  MipLevel& lv = mt->levels[w];
+  lv.xRes = static_cast<int16_t>(xRes);
+  lv.yRes = static_cast<int16_t>(yRes);
+  lv.offset = w == 0 ? 0 : mipLevelEnd(mt->levels[w - 1]);
+}

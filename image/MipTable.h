@@ -22,3 +22,26 @@ struct MipTable {
 // A new table, all zero; freeMipTable ignores null.
 MipTable* newMipTable();
 void freeMipTable(MipTable* table);
+
+// The table's byte counts and positions are 32-bit numbers: a product or sum that does not fit
+// wraps, as the table's numbers always have, instead of overflowing a signed integer.
+
+// The bytes of rows rows of xRes rgba8 pixels: a level's size, or how far into a level a row is.
+constexpr int32_t mipBytes(int xRes, int rows) {
+  return static_cast<int32_t>(static_cast<uint32_t>(xRes) * static_cast<uint32_t>(rows) * 4u);
+}
+constexpr int32_t mipAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// Where a row of the level starts (rows in file order, the top one first), and where the data
+// after the level starts.
+constexpr int32_t mipRowOffset(const MipLevel& lv, int row) {
+  return mipAdd(lv.offset, mipBytes(lv.xRes, row));
+}
+constexpr int32_t mipLevelEnd(const MipLevel& lv) { return mipRowOffset(lv, lv.yRes); }
+
+// Level w becomes xRes x yRes, placed right after level w - 1 (level 0 at the start of the
+// data). The number of levels and the total are left to the caller, who sets them once the
+// pyramid is known.
+void setMipLevel(MipTable* mt, int w, int xRes, int yRes);

@@ -2,16 +2,13 @@
 // else. Whoever opens one sets the resolution.
 #include "image/PIXImage.h"
 
-#include <unistd.h>
-
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
 
 Image* newPIXImage() {
   Image* img = static_cast<Image*>(newObject(sizeof(Image)));
-  initImage(img);
-  img->freeMth = freePIXImage;
+  initImage(img);   // the free method is the kind-independent one: there is nothing else to free
   img->imgFlag = 1;
   img->format = IMG_RGBA8PIX;
   PIXinitMths(img);
@@ -32,16 +29,6 @@ void PIXinitMths(Image* img) {
   img->tbrun2fstrm = ImageNullRtn;
   img->chagImage = ImageNullRtn;
   img->dumpImage = dmpImage;
-}
-
-void freePIXImage(Object* obj) {
-  Image* img = static_cast<Image*>(obj);
-  if (img->mode == IMAGE_MODE_WRITE && img->stream) fileFlush(img->stream, 1);
-  freeFileStream(img->stream);
-  img->stream = nullptr;
-  if (img->fd != -1) close(img->fd);
-  img->fd = -1;
-  freeObject(img);
 }
 
 int PIXopenImage(Image* img, const char* name, int flags) {

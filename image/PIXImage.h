@@ -4,7 +4,6 @@
 #include "image/Image.h"
 
 Image* newPIXImage();
-void freePIXImage(Object* obj);
 void PIXinitMths(Image* img);
 
 int PIXopenImage(Image* img, const char* name, int flags);

@@ -52,7 +52,7 @@ int cmapEntries(const TAVImage* tav) {
 
 int TAVgetCMap(Image* img) {
   TAVImage* tav = tavImage(img);
-  if (tav->header->format == TAVIMG_2RUN) return getExternalCMap(tav);
+  if (tavHas(tav->header->format, FMT_MAP_FILE)) return getExternalCMap(tav);
 
   if (seekTo(img->fd, TAV_CMAP_OFFSET)) {
     Error("TAVgetCMap: Error seek\n");

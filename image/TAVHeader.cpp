@@ -34,20 +34,20 @@ void TAVfreeCMap(rgba8* cmap) {
 void TAVencodeHeader(const TAVHeader* hdr, uint8_t out[TAV_HEADER_SIZE]) {
   memset(out, 0, TAV_HEADER_SIZE);
   putLE32(out + 0, hdr->magic);
-  putLE16(out + 4, static_cast<uint16_t>(hdr->version));
+  putLE16s(out + 4, hdr->version);
   memcpy(out + 6, hdr->label, TAV_LABEL_SIZE);
   memcpy(out + 134, hdr->date, TAV_DATE_SIZE);
-  putLE16(out + 160, static_cast<uint16_t>(hdr->height));
-  putLE16(out + 162, static_cast<uint16_t>(hdr->width));
+  putLE16s(out + 160, hdr->height);
+  putLE16s(out + 162, hdr->width);
   memcpy(out + 164, hdr->reserved164, 4);
-  putLE16(out + 168, static_cast<uint16_t>(hdr->format));
+  putLE16s(out + 168, hdr->format);
   memcpy(out + 170, hdr->reserved170, 2);
-  putLE32(out + 172, static_cast<uint32_t>(hdr->reserved172));
-  putLE16(out + 176, static_cast<uint16_t>(hdr->reserved176));
-  putLE16(out + 178, static_cast<uint16_t>(hdr->xoffset));
-  putLE16(out + 180, static_cast<uint16_t>(hdr->yoffset));
-  putLE32(out + 182, static_cast<uint32_t>(hdr->cmaplen));
-  putLE32(out + 186, static_cast<uint32_t>(hdr->cmapptr));
+  putLE32s(out + 172, hdr->reserved172);
+  putLE16s(out + 176, hdr->reserved176);
+  putLE16s(out + 178, hdr->xoffset);
+  putLE16s(out + 180, hdr->yoffset);
+  putLE32s(out + 182, hdr->cmaplen);
+  putLE32s(out + 186, hdr->cmapptr);
   memcpy(out + 190, hdr->cmapname, TAV_CMAPNAME_SIZE);
   memcpy(out + 766, hdr->restext, TAV_RESTEXT_SIZE);
 }
@@ -56,22 +56,22 @@ void TAVencodeHeader(const TAVHeader* hdr, uint8_t out[TAV_HEADER_SIZE]) {
 // text in the record is terminated.
 void TAVdecodeHeader(const uint8_t in[TAV_HEADER_SIZE], TAVHeader* hdr) {
   hdr->magic = getLE32(in + 0);
-  hdr->version = static_cast<int16_t>(getLE16(in + 4));
+  hdr->version = getLE16s(in + 4);
   memcpy(hdr->label, in + 6, TAV_LABEL_SIZE);
   hdr->label[TAV_LABEL_SIZE - 1] = '\0';
   memcpy(hdr->date, in + 134, TAV_DATE_SIZE);
   hdr->date[TAV_DATE_SIZE - 1] = '\0';
-  hdr->height = static_cast<int16_t>(getLE16(in + 160));
-  hdr->width = static_cast<int16_t>(getLE16(in + 162));
+  hdr->height = getLE16s(in + 160);
+  hdr->width = getLE16s(in + 162);
   memcpy(hdr->reserved164, in + 164, 4);
-  hdr->format = static_cast<int16_t>(getLE16(in + 168));
+  hdr->format = getLE16s(in + 168);
   memcpy(hdr->reserved170, in + 170, 2);
-  hdr->reserved172 = static_cast<int32_t>(getLE32(in + 172));
-  hdr->reserved176 = static_cast<int16_t>(getLE16(in + 176));
-  hdr->xoffset = static_cast<int16_t>(getLE16(in + 178));
-  hdr->yoffset = static_cast<int16_t>(getLE16(in + 180));
-  hdr->cmaplen = static_cast<int32_t>(getLE32(in + 182));
-  hdr->cmapptr = static_cast<int32_t>(getLE32(in + 186));
+  hdr->reserved172 = getLE32s(in + 172);
+  hdr->reserved176 = getLE16s(in + 176);
+  hdr->xoffset = getLE16s(in + 178);
+  hdr->yoffset = getLE16s(in + 180);
+  hdr->cmaplen = getLE32s(in + 182);
+  hdr->cmapptr = getLE32s(in + 186);
   memcpy(hdr->cmapname, in + 190, TAV_CMAPNAME_SIZE);
   hdr->cmapname[TAV_CMAPNAME_SIZE - 1] = '\0';
   memcpy(hdr->restext, in + 766, TAV_RESTEXT_SIZE);

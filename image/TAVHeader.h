@@ -1,25 +1,10 @@
-// The native image file: its 1024-byte header, format codes, byte order and the mip table.
+// The native image file: its 1024-byte header, byte order, and the mip table with its levels.
 #pragma once
 
 #include <cstdint>
 
 #include "image/Image.h"
 #include "image/MipTable.h"
-
-// Native format codes.
-enum {
-  TAVIMG_UNDEFINED = -1,           // native code of a generic code without a native form
-  TAVIMG_RGBA8PIX = 2,             // r, g, b, a per pixel
-  TAVIMG_6LHRUN = 11,              // 6-byte runs: r, g, b, a, count low, count high
-  TAVIMG_2RUN = 12,                // 2-byte runs (len << 9 | entry), map in another file
-  TAVIMG_2RUNMAP = 13,             // the same with the map in the file
-  TAVIMG_COLORMAP = 20,            // a colour map
-  TAVIMG_TXRMAP = 21,              // texture map, pixels as TAVIMG_RGBA8PIX
-  TAVIMG_MIPMAP = 22,              // mip-map pyramid of rgba8 levels
-  TAVIMG_ONEDRGBA8 = 23,           // one-dimensional rgba8
-  TAVIMG_ONEDBYTE = 24,            // one grey byte per pixel
-  TAVIMG_MIPMAP_R_TXTR_ONLY = 27   // mip map, texture-only kind
-};
 
 constexpr uint32_t TAV_MAGIC = 0xE880;
 constexpr int TAV_VERSION = 2;
@@ -76,17 +61,36 @@ int TAVputHeader(Image* img);
 int TAVgetMipTable(Image* img);
 int TAVputMipTable(Image* img);
 
-// Byte order: in-place conversions between this machine's order and the opposite one.
-uint16_t TAVswapShort(uint16_t v);
-uint32_t TAVswapLong(uint32_t v);
+// Rows of a mip level where the table places them in the file, moved by positioned reads and
+// writes past the stream and its position: nRows rows of level w from row `row` on (file order,
+// the top row first), xRes rgba8 pixels each, as they lie. Only the table's entry for the level
+// is asked, not its number of levels, so a level can be written before the table counts it.
+// Reading first writes out what the stream holds, so that what has been put is read back.
+// No message: the caller says what it was doing.
+enum {
+  MIP_ROWS_OK = 0,
+  MIP_ROWS_NO_PLACE = 1,   // not rows of the table, or before the level data; no positioning
+  MIP_ROWS_SHORT = 2       // the file gave or took fewer bytes
+};
+int TAVreadMipRows(Image* img, int w, int row, int nRows, rgba8* rows);
+int TAVwriteMipRows(Image* img, int w, int row, int nRows, const rgba8* rows);
+
+// Byte order: conversions between this machine's order and the opposite one (in place for
+// fields and records).
+constexpr uint16_t TAVswapShort(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
+constexpr uint32_t TAVswapLong(uint32_t v) {
+  return v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24;
+}
 void TAVswapShort(int16_t* v);
 void TAVswapLong(int32_t* v);
 void TAVswapHeader(TAVHeader* hdr);
 void TAVswapCMap(rgba8* cmap);
 void TAVswapMipTable(MipTable* mt);
 
-// Format tables.
-int TAVformat2IMG(int tavFormat);      // native -> generic; 0 for unknown codes
-int IMGformat2TAV(int imgFormat);      // generic -> native; -1 without a native form
-const char* TAVputAsc(int tavFormat);  // "TAVIMG_..." or "UNKNOWN TYPE"
-int TAVitemSize(int tavFormat);        // stream item bytes of a format; 0 without one
+// Where the scanlines of level 0 begin: after the mip table, after a colour map in the file, or
+// right after the header.
+constexpr int TAVdataOffset(int tavFormat) {
+  return tavHas(tavFormat, FMT_MIPMAP)        ? TAV_MIPDATA_OFFSET
+         : tavHas(tavFormat, FMT_MAP_IN_FILE) ? TAV_MAPDATA_OFFSET
+                                              : TAV_DATA_OFFSET;
+}

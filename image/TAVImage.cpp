@@ -2,14 +2,12 @@
 // written file.
 #include "image/TAVImage.h"
 
-#include <unistd.h>
-
 #include "runtime/Error.h"
 
 Image* newTAVImage() {
   TAVImage* img = static_cast<TAVImage*>(newObject(sizeof(TAVImage)));
   initImage(img);
-  img->freeMth = freeTAVObject;
+  img->freeImage = freeTAVImage;
   img->imgFlag = 1;
   img->format = -1;
   TAVinitMths(img);
@@ -49,24 +47,18 @@ int freeTAVImage(Image* img) {
   TAVImage* tav = tavImage(img);
   int failed = 0;
   if (img->mode == IMAGE_MODE_WRITE) {
-    if (img->stream) fileFlush(img->stream, 1);
+    flushImage(img);
     tav->header->width = img->xRes;
     tav->header->height = img->yRes;
     int fmt = tav->header->format;
     failed = TAVputHeader(img);
-    if (!failed && (fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY))
-      failed = TAVputMipTable(img);
-    if (!failed && (fmt == TAVIMG_2RUNMAP || fmt == TAVIMG_COLORMAP)) failed = TAVputCMap(img);
+    if (!failed && tavHas(fmt, FMT_MIPMAP)) failed = TAVputMipTable(img);
+    if (!failed && tavHas(fmt, FMT_MAP_IN_FILE)) failed = TAVputCMap(img);
   }
-  freeFileStream(img->stream);
-  img->stream = nullptr;
-  if (img->fd != -1) close(img->fd);
-  img->fd = -1;
+  closeImageFile(img);
   TAVfreeHeader(tav->header);
   freeMipTable(img->mipTable);
   TAVfreeCMap(tav->cmap);
   freeObject(img);
   return failed;
 }
-
-void freeTAVObject(Object* obj) { freeTAVImage(static_cast<Image*>(obj)); }

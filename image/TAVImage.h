@@ -17,11 +17,10 @@ struct TAVImage : Image {
 
 inline TAVImage* tavImage(Image* img) { return static_cast<TAVImage*>(img); }
 
-// Constructor and free method. freeTAVImage completes a written file (final flush, header,
-// tables) and frees the image; 0, or 1 when completing the file failed.
+// Constructor and free method (the freeImage of the record). freeTAVImage completes a written
+// file (final flush, header, tables) and frees the image; 0, or 1 when completing the file failed.
 Image* newTAVImage();
 int freeTAVImage(Image* img);
-void freeTAVObject(Object* obj);   // the free method in the Object head
 void TAVinitMths(Image* img);
 
 // Methods 0 to 4: 0, or 1 after a message.

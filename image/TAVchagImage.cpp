@@ -69,15 +69,8 @@ void TAVchagImage(Image* img) {
   askShort("Enter X offset     [ %10d ]  ", &hdr->xoffset);
   askShort("Enter Y offset     [ %10d ]  ", &hdr->yoffset);
   printf("Legal formats \n");
-  printf(" %2d character  r g b a\n", TAVIMG_RGBA8PIX);
-  printf(" %2d 6-byte run r g b a lo hi\n", TAVIMG_6LHRUN);
-  printf(" %2d 2-byte run (len<<9) | cmapentry\n", TAVIMG_2RUN);
-  printf(" %2d 2-byte run (len<<9) | cmapentry and Maps \n", TAVIMG_2RUNMAP);
-  printf(" %2d color map \n", TAVIMG_COLORMAP);
-  printf(" %2d texture map \n", TAVIMG_TXRMAP);
-  printf(" %2d mip map \n", TAVIMG_MIPMAP);
-  printf(" %2d 1D-rgba8 \n", TAVIMG_ONEDRGBA8);
-  printf(" %2d 1D-byte \n", TAVIMG_ONEDBYTE);
+  for (const ImageFormat& f : IMAGE_FORMATS)
+    if (f.legend) printf(" %2d %s\n", f.native, f.legend);
   askShort("Enter format       [ %10d ]  ", &hdr->format);
   askLong16("Enter cmaplen      [ %10d ]  ", &hdr->cmaplen);
   askLong16("Enter cmapptr      [ %10d ]  ", &hdr->cmapptr);

@@ -15,19 +15,7 @@ int openTAVStream(Image* img, int fmt, const char* who) {
 }
 
 FileStream* readerStream(Image* img, int fmt, const char* who) {
-  FileStream* s = nullptr;
-  switch (fmt) {
-    case TAVIMG_RGBA8PIX:
-    case TAVIMG_TXRMAP:
-    case TAVIMG_MIPMAP:
-    case TAVIMG_ONEDRGBA8:
-    case TAVIMG_MIPMAP_R_TXTR_ONLY:
-    case TAVIMG_6LHRUN:
-    case TAVIMG_2RUN:
-    case TAVIMG_2RUNMAP:
-    case TAVIMG_ONEDBYTE: s = codecStream(img, fmt); break;
-    default: break;
-  }
+  FileStream* s = tavHas(fmt, FMT_READ) ? codecStream(img, fmt) : nullptr;
   if (!s) Error("%s: Unsupported image format '%s'\n", who, TAVputAsc(fmt));
   return s;
 }

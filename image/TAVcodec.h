@@ -4,6 +4,7 @@
 
 #include "image/FileStream.h"
 #include "image/TAVImage.h"
+#include "runtime/byteOrder.h"
 
 // The largest count a scanline call takes: the 16-bit pixel counts of the image record.
 constexpr int CODEC_MAX_COUNT = 32767;
@@ -20,8 +21,8 @@ inline FileStream* codecStream(Image* img, int fmt) {
 }
 
 // The stream the pixel readers (as rgba8 pixels, as runs) take the items of format fmt from:
-// the rgba8 formats, the 6-byte and 2-byte runs and the byte format. Null after "<who>:
-// Unsupported image format" for any other format or a stream of another item size.
+// the formats read from stream items (FMT_READ). Null after "<who>: Unsupported image format"
+// for any other format or a stream of another item size.
 FileStream* readerStream(Image* img, int fmt, const char* who);
 
 // Colour-map entry e of the image, or null when the image holds fewer entries.
@@ -52,6 +53,6 @@ inline bool runFits(int run, int left, const char* who) {
 
 // The 2-byte run word of an item, in the file's byte order.
 inline unsigned runWord(const uint8_t* item, int swapped) {
-  return swapped ? (static_cast<unsigned>(item[0]) << 8) | item[1]
-                 : (static_cast<unsigned>(item[1]) << 8) | item[0];
+  uint16_t word = getLE16(item);
+  return swapped ? TAVswapShort(word) : word;
 }

@@ -20,14 +20,14 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
   FileStream* s = readerStream(img, fmt, who);
   if (!s) return -1;
 
-  switch (fmt) {
-    case TAVIMG_6LHRUN: {
+  switch (tavItems(fmt)) {
+    case ITEMS_RUN6: {
       int left = count;
       rgba8* out = pixels;
       while (left > 0) {
         uint8_t* item = getItem(s);
         if (!item) break;
-        int run = item[4] | (item[5] << 8);
+        int run = getLE16(item + 4);
         if (!runFits(run, left, who)) return -1;
         uint32_t col = loadPix(item);
         for (int i = 0; i < run; ++i) storePix(out + i, col);
@@ -37,8 +37,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
       if (left > 0) break;
       return count;
     }
-    case TAVIMG_2RUN:
-    case TAVIMG_2RUNMAP: {
+    case ITEMS_MAPRUN: {
       int left = count, runs = 0;
       rgba8* out = pixels;
       while (left > 0) {
@@ -58,7 +57,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
       if (left > 0) break;
       return runs;
     }
-    case TAVIMG_ONEDBYTE:
+    case ITEMS_GREY:
       for (int i = 0; i < count;) {
         int32_t n;
         const uint8_t* items = takeSpan(s, count - i, &n);
@@ -70,7 +69,7 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
         i += n;
       }
       return count;
-    default:  // the rgba8 formats: the bytes as they lie
+    default:  // rgba8 items: the bytes as they lie
       if (!takePixels(s, count, pixels)) break;
       return count;
   }

@@ -32,21 +32,20 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
   FileStream* s = readerStream(img, fmt, who);
   if (!s) return -1;
 
-  switch (fmt) {
-    case TAVIMG_6LHRUN: {
+  switch (tavItems(fmt)) {
+    case ITEMS_RUN6: {
       int left = count;
       while (left > 0) {
         uint8_t* item = getItem(s);
         if (!item) goto readError;
-        int run = item[4] | (item[5] << 8);
+        int run = getLE16(item + 4);
         if (!runFits(run, left, who)) return -1;
         setRun(runs + n++, loadPix(item), run);
         left -= run;
       }
       break;
     }
-    case TAVIMG_2RUN:
-    case TAVIMG_2RUNMAP: {
+    case ITEMS_MAPRUN: {
       int left = count;
       while (left > 0) {
         uint8_t* item = getItem(s);
@@ -61,7 +60,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       }
       break;
     }
-    case TAVIMG_ONEDBYTE: {  // grey bytes: the byte in all four channels
+    case ITEMS_GREY: {  // grey bytes: the byte in all four channels
       RunMaker made(runs);
       for (int i = 0; i < count;) {
         int32_t k;
@@ -73,7 +72,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       n = made.end();
       break;
     }
-    default: {  // the rgba8 formats
+    default: {  // rgba8 items
       RunMaker made(runs);
       for (int i = 0; i < count;) {
         int32_t k;

@@ -6,7 +6,7 @@ int TAVfstrm2tbrun(Image* img, int count, tbrun* runs) {
   TAVImage* tav = tavImage(img);
   int fmt = tav->header->format;
   FileStream* s = nullptr;
-  if (fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP) s = codecStream(img, fmt);
+  if (tavItems(fmt) == ITEMS_MAPRUN) s = codecStream(img, fmt);
   if (!s) {
     Error("TAVfstrm2tbrun: Unsupported image format '%s'\n", TAVputAsc(fmt));
     return -1;

@@ -19,9 +19,9 @@ int readTables(Image* img, const char* who, const char* name) {
   if (TAVgetHeader(img)) return 1;
   int fmt = tav->header->format;
   img->format = static_cast<int16_t>(TAVformat2IMG(fmt));
-  if (fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY) {
+  if (tavHas(fmt, FMT_MIPMAP)) {
     if (TAVgetMipTable(img)) return 1;
-  } else if (fmt == TAVIMG_2RUNMAP || fmt == TAVIMG_2RUN || fmt == TAVIMG_COLORMAP) {
+  } else if (tavHas(fmt, FMT_MAP_IN_FILE | FMT_MAP_FILE)) {
     if (TAVgetCMap(img)) return 1;
   }
   if (openTAVStream(img, fmt, who)) return 1;

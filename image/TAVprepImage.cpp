@@ -5,21 +5,6 @@
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
-namespace {
-
-bool isMipMap(int fmt) { return fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY; }
-
-// The bytes of a level, in the table's 32 bits: a product or sum that does not fit wraps, as
-// the table's numbers always have, instead of overflowing a signed integer.
-int32_t levelBytes(int xRes, int yRes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(xRes) * static_cast<uint32_t>(yRes) * 4u);
-}
-int32_t add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-}  // namespace
-
 int TAVprepReadImage(Image* img, int level) {
   TAVImage* tav = tavImage(img);
   TAVHeader* hdr = tav->header;
@@ -32,20 +17,13 @@ int TAVprepReadImage(Image* img, int level) {
 
   int64_t offset = -1;
   int fmt = hdr->format;
-  if ((fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP) && level == -1) {
+  if (tavItems(fmt) == ITEMS_MAPRUN && level == -1) {
+    // Level -1 of a map-run image is its colour map, read as a colour-map image.
     img->xRes = 1;
     img->yRes = tav->cmapCount;
     offset = TAV_CMAP_OFFSET;
     hdr->format = TAVIMG_COLORMAP;
-  } else if (fmt == TAVIMG_2RUNMAP && level == 0) {
-    img->xRes = hdr->width;
-    img->yRes = hdr->height;
-    offset = TAV_MAPDATA_OFFSET;
-  } else if (fmt == TAVIMG_COLORMAP && level == 0) {
-    img->xRes = 1;
-    img->yRes = tav->cmapCount;
-    offset = TAV_MAPDATA_OFFSET;
-  } else if (isMipMap(fmt)) {
+  } else if (tavHas(fmt, FMT_MIPMAP)) {
     if (level == 0 && mt->nLevels == 0) {
       img->xRes = img->yRes = 0;
       offset = TAV_MIPDATA_OFFSET;
@@ -55,9 +33,10 @@ int TAVprepReadImage(Image* img, int level) {
       offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
     }
   } else if (level == 0) {
-    img->xRes = hdr->width;
-    img->yRes = hdr->height;
-    offset = TAV_DATA_OFFSET;
+    // A colour-map image is one entry wide, a scanline per entry.
+    img->xRes = fmt == TAVIMG_COLORMAP ? 1 : hdr->width;
+    img->yRes = fmt == TAVIMG_COLORMAP ? tav->cmapCount : hdr->height;
+    offset = TAVdataOffset(fmt);
   }
   if (offset < 0) {
     Error("TAVprepReadImage: Illegal level selection (%d)\n", level);
@@ -83,44 +62,40 @@ int TAVprepWriteImage(Image* img, int level) {
 
   int64_t offset = -1;
   int fmt = hdr->format;
-  if (fmt == TAVIMG_2RUNMAP) {
-    if (level == 0) {
-      hdr->width = img->xRes;
-      hdr->height = img->yRes;
-      offset = TAV_MAPDATA_OFFSET;
-    }
-  } else if (fmt == TAVIMG_COLORMAP) {
-    if (level == 0) {
-      hdr->cmaplen = img->yRes;
-      offset = TAV_MAPDATA_OFFSET;
-    }
-  } else if (isMipMap(fmt)) {
+  const bool mip = tavHas(fmt, FMT_MIPMAP);
+  if (mip) {
     if (level == 0) {
       hdr->width = img->xRes;
       hdr->height = img->yRes;
       mt->nLevels = 1;
       mt->levels[0] = MipLevel{img->xRes, img->yRes, 0};
-      mt->total = levelBytes(hdr->width, hdr->height);
+      mt->total = mipBytes(hdr->width, hdr->height);
       mt->size = 0;
       offset = TAV_MIPDATA_OFFSET;
     } else if (level > 0 && level < MIP_MAX_LEVELS) {
       mt->nLevels = static_cast<int16_t>(mt->nLevels + 1);
+      // Each level prepared goes after all that the table holds so far.
       mt->levels[level] = MipLevel{img->xRes, img->yRes, mt->total};
-      mt->total = add32(mt->total, levelBytes(img->xRes, img->yRes));
+      mt->total = mipLevelEnd(mt->levels[level]);
       offset = TAV_MIPDATA_OFFSET + static_cast<int64_t>(mt->levels[level].offset);
     }
   } else if (level == 0) {
-    hdr->width = img->xRes;
-    hdr->height = img->yRes;
-    offset = TAV_DATA_OFFSET;
+    // A colour map's size is its length; the header's resolution stays as it is.
+    if (fmt == TAVIMG_COLORMAP) {
+      hdr->cmaplen = img->yRes;
+    } else {
+      hdr->width = img->xRes;
+      hdr->height = img->yRes;
+    }
+    offset = TAVdataOffset(fmt);
   }
   if (offset < 0) {
     Error("TAVprepWriteImage: Illegal level selection (%d)\n", level);
     return 1;
   }
   if (TAVputHeader(img)) return 1;
-  if (isMipMap(fmt) && TAVputMipTable(img)) return 1;
-  if ((fmt == TAVIMG_COLORMAP || fmt == TAVIMG_2RUNMAP) && TAVputCMap(img)) return 1;
+  if (mip && TAVputMipTable(img)) return 1;
+  if (tavHas(fmt, FMT_MAP_IN_FILE) && TAVputCMap(img)) return 1;
   if (seekTo(img->fd, offset)) {
     Error("TAVprepWriteImage: Error seek\n");
     return 1;

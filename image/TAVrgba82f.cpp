@@ -12,8 +12,7 @@ int unsupported(int fmt) {
 
 inline void putRun(uint8_t* slot, uint32_t col, int run) {
   storePix(slot, col);
-  slot[4] = static_cast<uint8_t>(run);
-  slot[5] = static_cast<uint8_t>(run >> 8);
+  putLE16(slot + 4, static_cast<uint16_t>(run));
 }
 
 }  // namespace
@@ -25,19 +24,11 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
     return 1;
   }
   int fmt = tav->header->format;
-  switch (fmt) {
-    case TAVIMG_RGBA8PIX:
-    case TAVIMG_MIPMAP:
-    case TAVIMG_ONEDRGBA8:
-    case TAVIMG_MIPMAP_R_TXTR_ONLY:
-    case TAVIMG_6LHRUN:
-    case TAVIMG_COLORMAP: break;
-    default: return unsupported(fmt);
-  }
+  if (!tavHas(fmt, FMT_PUT_PIXELS)) return unsupported(fmt);
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 
-  if (fmt == TAVIMG_6LHRUN) {
+  if (tavItems(fmt) == ITEMS_RUN6) {
     uint32_t cur = loadPix(pixels);
     int run = 1;
     for (int i = 1; i < count; ++i) {

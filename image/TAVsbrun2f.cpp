@@ -20,20 +20,18 @@ int TAVsbrun2fstrm(Image* img, int count, sbrun* runs) {
   }
   if (img->compact) compactsbrun(runs, &count);
   int fmt = tav->header->format;
-  if (fmt != TAVIMG_RGBA8PIX && fmt != TAVIMG_6LHRUN && fmt != TAVIMG_COLORMAP)
-    return unsupported(fmt);
+  if (!tavHas(fmt, FMT_PUT_RUNS)) return unsupported(fmt);
   FileStream* s = codecStream(img, fmt);
   if (!s) return unsupported(fmt);
 
-  if (fmt == TAVIMG_6LHRUN) {
+  if (tavItems(fmt) == ITEMS_RUN6) {
     for (int i = 0; i < count; ++i) {
       // A run of no pixels would read back as damage; it carries nothing, so it is left out.
       if (runs[i].count == 0) continue;
       uint8_t* slot = putItem(s);
       if (!slot) goto writeError;
       memcpy(slot, runs + i, 4);
-      slot[4] = static_cast<uint8_t>(runs[i].count);
-      slot[5] = static_cast<uint8_t>(runs[i].count >> 8);
+      putLE16(slot + 4, runs[i].count);
     }
   } else {
     bool reverse = fmt == TAVIMG_COLORMAP && img->swapped;

@@ -2,12 +2,6 @@
 // machine of the other order.
 #include "image/TAVHeader.h"
 
-uint16_t TAVswapShort(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-
-uint32_t TAVswapLong(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 void TAVswapShort(int16_t* v) {
   *v = static_cast<int16_t>(TAVswapShort(static_cast<uint16_t>(*v)));
 }

@@ -6,7 +6,7 @@ int TAVtbrun2fstrm(Image* img, int count, const tbrun* runs) {
   TAVImage* tav = tavImage(img);
   int fmt = tav->header->format;
   FileStream* s = nullptr;
-  if (fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP) s = codecStream(img, fmt);
+  if (tavItems(fmt) == ITEMS_MAPRUN) s = codecStream(img, fmt);
   if (!s) {
     Error("TAVtbrun2fstrm: Unsupported image format '%s'\n", TAVputAsc(fmt));
     return -1;
@@ -28,13 +28,8 @@ int TAVtbrun2fstrm(Image* img, int count, const tbrun* runs) {
       Error("TAVtbrun2fstrm: Error in file write\n");
       return -1;
     }
-    unsigned word = (static_cast<unsigned>(r.count) << 9) | r.index;
-    uint8_t lo = static_cast<uint8_t>(word), hi = static_cast<uint8_t>(word >> 8);
-    if (img->swapped) {
-      slot[0] = hi, slot[1] = lo;
-    } else {
-      slot[0] = lo, slot[1] = hi;
-    }
+    auto word = static_cast<uint16_t>(r.count << 9 | r.index);
+    putLE16(slot, img->swapped ? TAVswapShort(word) : word);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "packet/Stream.h"
+#include "runtime/byteOrder.h"
 
 struct PacketFilter;
 
@@ -70,21 +71,14 @@ inline Tag wordTag(uint32_t w) {
 inline void decodePacketHeader(const uint8_t* p, PacketHeader* hdr) {
   hdr->tag.major = p[0];
   hdr->tag.minor = p[1];
-  hdr->tag.value = static_cast<int16_t>(static_cast<uint16_t>(p[2] | p[3] << 8));
-  hdr->numBytes = static_cast<int32_t>(static_cast<uint32_t>(p[4]) | static_cast<uint32_t>(p[5]) << 8 |
-                                       static_cast<uint32_t>(p[6]) << 16 | static_cast<uint32_t>(p[7]) << 24);
+  hdr->tag.value = getLE16s(p + 2);
+  hdr->numBytes = getLE32s(p + 4);
 }
 inline void encodePacketHeader(uint8_t* p, const PacketHeader* hdr) {
-  uint16_t v = static_cast<uint16_t>(hdr->tag.value);
-  uint32_t n = static_cast<uint32_t>(hdr->numBytes);
   p[0] = hdr->tag.major;
   p[1] = hdr->tag.minor;
-  p[2] = static_cast<uint8_t>(v);
-  p[3] = static_cast<uint8_t>(v >> 8);
-  p[4] = static_cast<uint8_t>(n);
-  p[5] = static_cast<uint8_t>(n >> 8);
-  p[6] = static_cast<uint8_t>(n >> 16);
-  p[7] = static_cast<uint8_t>(n >> 24);
+  putLE16s(p + 2, hdr->tag.value);
+  putLE32s(p + 4, hdr->numBytes);
 }
 
 // Skips the pad byte before a header when totBytes is odd; 0, or 1 when the skip failed. The end

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "packet/streamIo.h"
@@ -124,9 +123,8 @@ int fillBuf(Stream* s) {
     fail(s);
     return -1;
   }
-  ssize_t k;
-  do k = read(s->fd, s->bufBase, static_cast<size_t>(s->bufSize));
-  while (k < 0 && errno == EINTR);
+  // What the descriptor has, up to a buffer: a pipe is not waited on for more.
+  long k = readAtLeast(s->fd, s->bufBase, 1, static_cast<size_t>(s->bufSize));
   if (k < 0) {
     Error("fillBuf: file read error\n");
     fail(s);
@@ -184,25 +182,14 @@ uint32_t readStream(Stream* s, void* dst, uint32_t n) {
     s->flags |= STREAM_ERROR;
     return 0;
   }
-  uint8_t* p = static_cast<uint8_t*>(dst);
-  uint32_t got = 0;
-  while (got < n) {
-    uint32_t ask = n - got;
-    if (ask > 0x7fffffffu) ask = 0x7fffffffu;
-    ssize_t k = read(s->fd, p + got, ask);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      Error("readStream: error reading stream\n");
-      s->flags |= STREAM_ERROR;
-      return 0;
-    }
-    if (k == 0) {
-      if (got == 0) s->flags |= STREAM_EOF;
-      return got;
-    }
-    got += static_cast<uint32_t>(k);
+  long got = readFull(s->fd, dst, n);
+  if (got < 0) {
+    Error("readStream: error reading stream\n");
+    s->flags |= STREAM_ERROR;
+    return 0;
   }
-  return n;
+  if (got == 0 && n > 0) s->flags |= STREAM_EOF;
+  return static_cast<uint32_t>(got);
 }
 
 uint8_t* nextFetchItemFill(Stream* s, uint32_t n) {
@@ -220,8 +207,8 @@ uint8_t* nextFetchItemFill(Stream* s, uint32_t n) {
     return nullptr;
   }
   if (n > static_cast<uint32_t>(s->bufSize)) {
-    Error("nextFetchItem: item too big for stream buffer");
-    Error(" (%u > %d)\n", static_cast<unsigned>(n), static_cast<int>(s->bufSize));
+    Error("nextFetchItem: item too big for stream buffer (%u > %d)\n", static_cast<unsigned>(n),
+          static_cast<int>(s->bufSize));
     s->flags |= STREAM_ERROR;
     return nullptr;
   }
@@ -264,8 +251,8 @@ uint8_t* nextStoreItemFlush(Stream* s, uint32_t n) {
   // A failed flush has been reported (or the stream had failed before): no room.
   if (flushStream(s)) return nullptr;
   if (static_cast<uint32_t>(s->bufCnt) < n) {
-    Error("nextStoreItem: item too big for stream ");
-    Error("buffer (%u > %d)\n", static_cast<unsigned>(n), static_cast<int>(s->bufCnt));
+    Error("nextStoreItem: item too big for stream buffer (%u > %d)\n", static_cast<unsigned>(n),
+          static_cast<int>(s->bufCnt));
     s->flags |= STREAM_ERROR;
     return nullptr;
   }

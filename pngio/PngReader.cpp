@@ -24,10 +24,7 @@ namespace {
 
 // Fills the file buffer; the number of bytes now held, 0 at the end of the file, -1 on error.
 int32_t fillBuffer(PngReader* r) {
-  ssize_t n;
-  do {
-    n = read(r->fd, r->buf, PNG_IO_SIZE);
-  } while (n < 0 && errno == EINTR);
+  long n = readAtLeast(r->fd, r->buf, 1, PNG_IO_SIZE);
   r->bufPos = 0;
   r->bufLen = n > 0 ? static_cast<int32_t>(n) : 0;
   return n < 0 ? -1 : r->bufLen;

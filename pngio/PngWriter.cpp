@@ -21,15 +21,9 @@ namespace {
 }
 
 void drain(PngWriter* w) {
-  const uint8_t* p = w->buf;
-  int32_t left = w->bufLen;
-  while (left > 0) {
-    ssize_t n = write(w->fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) writeFailed(w, n < 0 ? strerror(errno) : "nothing written");
-    p += n;
-    left -= static_cast<int32_t>(n);
-  }
+  size_t n = static_cast<size_t>(w->bufLen);
+  if (writeFull(w->fd, w->buf, n) != static_cast<long>(n))
+    writeFailed(w, errno ? strerror(errno) : "nothing written");
   w->bufLen = 0;
 }
 

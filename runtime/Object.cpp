@@ -33,8 +33,8 @@ Object* newObjectIIV(size_t headSize, size_t elemSize, int64_t count) {
 
 void freeObject(Object* obj) {
   if (obj->refKnt != 0) {
-    Error("freeObject: object (0x%x) has ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(obj)));
-    Error("non-zero reference count (%d)\n", static_cast<int>(obj->refKnt));
+    Error("freeObject: object (0x%x) has non-zero reference count (%d)\n",
+          static_cast<unsigned>(reinterpret_cast<uintptr_t>(obj)), static_cast<int>(obj->refKnt));
   }
   freeBytes(obj);
 }

@@ -7,48 +7,25 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/AccVector.h"
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 #include "runtime/ourOpen.h"
 
 namespace {
 
 const char* pgmName = nullptr;
-char** vec = nullptr;
-int vecCnt = 0;
-int vecCap = 0;
-char** bufs = nullptr;
-int bufCnt = 0;
-int bufCap = 0;
-int depth = 0;   // argument files being read right now, one inside the other
+AccVector<char*> vec;    // the expanded argument vector
+AccVector<char*> bufs;   // the texts of the argument files, which its words point into
+int depth = 0;           // argument files being read right now, one inside the other
 
 // A file that names itself, directly or through others, would nest without end; real nesting
 // never comes near this.
 constexpr int MAX_DEPTH = 32;
 
-void append(char* word) {
-  if (vecCnt == vecCap) {
-    int cap = vecCap > 0 ? vecCap * 2 : 4;
-    char** nv = static_cast<char**>(getBytes(sizeof(char*) * cap));
-    if (vecCnt) memcpy(nv, vec, sizeof(char*) * vecCnt);
-    if (vec) freeBytes(vec);
-    vec = nv;
-    vecCap = cap;
-  }
-  vec[vecCnt++] = word;
-}
-
-void keepBuffer(char* buf) {
-  if (bufCnt == bufCap) {
-    int cap = bufCap > 0 ? bufCap * 2 : 5;
-    char** nb = static_cast<char**>(getBytes(sizeof(char*) * cap));
-    if (bufCnt) memcpy(nb, bufs, sizeof(char*) * bufCnt);
-    if (bufs) freeBytes(bufs);
-    bufs = nb;
-    bufCap = cap;
-  }
-  bufs[bufCnt++] = buf;
-}
+void append(char* word) { vec.push(word, 4); }
+void keepBuffer(char* buf) { bufs.push(buf, 5); }
 
 bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
 
@@ -56,10 +33,9 @@ bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
 
 void initAtArgs(int* argc, char*** argv, const char* name, const char* defFile) {
   pgmName = name;
-  vecCap = *argc > 0 ? *argc : 1;
-  vec = static_cast<char**>(getBytes(sizeof(char*) * vecCap));
-  vec[0] = *argc > 0 ? (*argv)[0] : nullptr;
-  vecCnt = 1;
+  // Room for the command line; argument files make it grow.
+  vec.reserve(*argc > 0 ? *argc : 1);
+  append(*argc > 0 ? (*argv)[0] : nullptr);
   if (defFile) getFileArgs(name, defFile, 0);
   for (int i = 1; i < *argc; ++i) {
     char* arg = (*argv)[i];
@@ -73,8 +49,8 @@ void initAtArgs(int* argc, char*** argv, const char* name, const char* defFile) 
       append(arg);
     }
   }
-  *argc = vecCnt;
-  *argv = vec;
+  *argc = vec.count;
+  *argv = vec.items;
 }
 
 void getFileArgs(const char* name, const char* fileName, int mustExist) {
@@ -103,14 +79,9 @@ void getFileArgs(const char* name, const char* fileName, int mustExist) {
   }
   char* buf = static_cast<char*>(getBytes(static_cast<size_t>(size) + 1));
   keepBuffer(buf);
-  off_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, buf + got, static_cast<size_t>(size - got));
-    if (n <= 0) break;
-    got += n;
-  }
+  long got = readFull(fd, buf, static_cast<size_t>(size));
   close(fd);
-  if (got < size) {
+  if (got != size) {
     Error("getFileArgs: Error reading file %s\n", fileName);
     ourExit(EXIT_READ);
   }
@@ -151,16 +122,12 @@ void getFileArgs(const char* name, const char* fileName, int mustExist) {
 }
 
 void freeAtArgs() {
-  for (int i = 0; i < bufCnt; ++i) freeBytes(bufs[i]);
-  if (bufs) freeBytes(bufs);
-  if (vec) freeBytes(vec);
-  bufs = nullptr;
-  bufCnt = bufCap = 0;
-  vec = nullptr;
-  vecCnt = vecCap = 0;
+  for (int i = 0; i < bufs.count; ++i) freeBytes(bufs.items[i]);
+  bufs.release();
+  vec.release();
   // A run that ended inside a nested file (a missing name) never climbed back out of it.
   depth = 0;
 }
 
 const char* getPgmName() { return pgmName ? pgmName : ""; }
-const char* getArgv0Name() { return vec && vecCnt > 0 ? vec[0] : nullptr; }
+const char* getArgv0Name() { return vec.count > 0 ? vec.items[0] : nullptr; }

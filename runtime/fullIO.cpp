@@ -12,12 +12,12 @@ constexpr size_t MAX_CALL = 0x7fffffff;
 
 size_t callSize(size_t n) { return n > MAX_CALL ? MAX_CALL : n; }
 
-}  // namespace
-
-long readFull(int fd, void* buf, size_t n) {
+// The loops of the whole transfers, over one call that moves bytes at the given distance from
+// the start of the transfer.
+template <class Call> long readLoop(size_t least, size_t most, Call call) {
   size_t got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, static_cast<char*>(buf) + got, callSize(n - got));
+  while (got < least) {
+    ssize_t r = call(got, callSize(most - got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -28,13 +28,47 @@ long readFull(int fd, void* buf, size_t n) {
   return static_cast<long>(got);
 }
 
-long writeFull(int fd, const void* buf, size_t n) {
+template <class Call> long writeLoop(size_t n, Call call) {
   size_t put = 0;
   while (put < n) {
-    ssize_t w = write(fd, static_cast<const char*>(buf) + put, callSize(n - put));
+    ssize_t w = call(put, callSize(n - put));
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = 0;
     if (w <= 0) break;
     put += static_cast<size_t>(w);
   }
   return static_cast<long>(put);
+}
+
+}  // namespace
+
+long readFull(int fd, void* buf, size_t n) {
+  return readLoop(n, n, [&](size_t done, size_t k) {
+    return read(fd, static_cast<char*>(buf) + done, k);
+  });
+}
+
+long writeFull(int fd, const void* buf, size_t n) {
+  return writeLoop(n, [&](size_t done, size_t k) {
+    return write(fd, static_cast<const char*>(buf) + done, k);
+  });
+}
+
+long preadFull(int fd, void* buf, size_t n, off_t at) {
+  return readLoop(n, n, [&](size_t done, size_t k) {
+    return pread(fd, static_cast<char*>(buf) + done, k, at + static_cast<off_t>(done));
+  });
+}
+
+long pwriteFull(int fd, const void* buf, size_t n, off_t at) {
+  return writeLoop(n, [&](size_t done, size_t k) {
+    return pwrite(fd, static_cast<const char*>(buf) + done, k, at + static_cast<off_t>(done));
+  });
+}
+
+long readAtLeast(int fd, void* buf, size_t least, size_t most) {
+  if (least > most) least = most;
+  return readLoop(least, most, [&](size_t done, size_t k) {
+    return read(fd, static_cast<char*>(buf) + done, k);
+  });
 }

@@ -1,10 +1,22 @@
 // Whole transfers on a descriptor: going on after partial transfers and interrupted calls.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 // Reads until n bytes or the end of the file; the bytes read, or -1 when reading fails.
 long readFull(int fd, void* buf, size_t n);
 
-// Writes all n bytes; the bytes written, fewer only when the descriptor refuses.
+// Writes all n bytes; the bytes written, fewer only when the descriptor refuses: then errno
+// tells why, or is 0 when the descriptor took nothing without an error.
 long writeFull(int fd, const void* buf, size_t n);
+
+// The same at a position of the file, which the descriptor's own position does not follow.
+long preadFull(int fd, void* buf, size_t n, off_t at);
+long pwriteFull(int fd, const void* buf, size_t n, off_t at);
+
+// Reads at most most bytes, going on only until least bytes are there or the file ends: what a
+// buffer refill wants, since a pipe hands over what it has and is not waited on for more. The
+// bytes read (fewer than least only at the end of the file), or -1 when reading fails.
+long readAtLeast(int fd, void* buf, size_t least, size_t most);

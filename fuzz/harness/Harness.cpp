@@ -14,6 +14,7 @@
 #include "runtime/Error.h"
 #include "runtime/Program.h"
 #include "runtime/Timer.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 #include "runtime/ourGetEnv.h"
 
@@ -76,15 +77,8 @@ const std::string& privateDir() { return dirName; }
 
 void putFile(const char* name, std::string_view data) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) finding("cannot write %s", name);
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n <= 0) finding("cannot write %s", name);
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (fd < 0 || writeFull(fd, data.data(), data.size()) != static_cast<long>(data.size()))
+    finding("cannot write %s", name);
   close(fd);
 }
 
@@ -100,8 +94,8 @@ std::string readWhole(const char* name) {
   int fd = open(name, O_RDONLY);
   if (fd < 0) return out;
   char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  long n;
+  while ((n = readFull(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fd);
   return out;
 }

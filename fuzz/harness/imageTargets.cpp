@@ -12,6 +12,7 @@
 #include "fuzz/harness/Targets.h"
 #include "image/imageLib.h"
 #include "runtime/Object.h"
+#include "runtime/fullIO.h"
 
 namespace fuzzh {
 
@@ -125,8 +126,7 @@ Image* openImage(int compact) {
 }
 
 bool isIndexRun(const Image* img) {
-  int fmt = tavImage(const_cast<Image*>(img))->header->format;
-  return fmt == TAVIMG_2RUN || fmt == TAVIMG_2RUNMAP;
+  return tavItems(tavImage(const_cast<Image*>(img))->header->format) == ITEMS_MAPRUN;
 }
 
 // Every pass over one level that prepares. The first image is already prepared at the level;
@@ -202,7 +202,7 @@ void fuzzNativeImage(const uint8_t* data, size_t size) {
     if (name[0] && parts.size() > 1 && !reservedName(name)) {
       int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (fd >= 0) {
-        if (write(fd, parts[1].data(), parts[1].size()) != static_cast<ssize_t>(parts[1].size()))
+        if (writeFull(fd, parts[1].data(), parts[1].size()) != static_cast<long>(parts[1].size()))
           finding("cannot write the colour-map file");
         close(fd);
         memcpy(lastMapName, name, sizeof name);
@@ -219,7 +219,7 @@ void fuzzNativeImage(const uint8_t* data, size_t size) {
     fflush(f);
   }
   const int fmt = tavImage(img)->header->format;
-  const bool mip = fmt == TAVIMG_MIPMAP || fmt == TAVIMG_MIPMAP_R_TXTR_ONLY;
+  const bool mip = tavHas(fmt, FMT_MIPMAP);
   int maxLevel = 1;
   if (mip) {
     int n = img->mipTable->nLevels;

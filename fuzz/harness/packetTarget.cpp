@@ -15,6 +15,7 @@
 #include "packet/Packet.h"
 #include "packet/PacketFilter.h"
 #include "packet/Stream.h"
+#include "runtime/byteOrder.h"
 #include "runtime/ourOpen.h"
 
 namespace fuzzh {
@@ -29,10 +30,6 @@ struct RefPacket {
   bool operator==(const RefPacket&) const = default;
 };
 
-uint32_t le32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The packets of a file; false when the bytes break the layout (a cut header or payload, a
 // negative length). A missing pad byte at the very end is no break.
 bool refParse(std::string_view bytes, std::vector<RefPacket>* out, std::vector<size_t>* payloadAt = nullptr) {
@@ -40,9 +37,9 @@ bool refParse(std::string_view bytes, std::vector<RefPacket>* out, std::vector<s
   while (at < bytes.size()) {
     if (bytes.size() - at < 8) return false;
     const unsigned char* h = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    int32_t n = static_cast<int32_t>(le32(h + 4));
+    int32_t n = getLE32s(h + 4);
     if (n < 0 || static_cast<size_t>(n) > bytes.size() - at - 8) return false;
-    if (out) out->push_back(RefPacket{h[0], h[1], static_cast<uint16_t>(h[2] | h[3] << 8),
+    if (out) out->push_back(RefPacket{h[0], h[1], getLE16(h + 2),
                                       std::string(bytes.substr(at + 8, static_cast<size_t>(n)))});
     if (payloadAt && h[0] == PAC_INCLUDE) payloadAt->push_back(at + 8);
     at += 8 + static_cast<size_t>(n);
@@ -57,7 +54,7 @@ void confineIncludes(std::string& file) {
   size_t at = 0;
   while (file.size() - at >= 8 && at < file.size()) {
     const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data() + at);
-    int32_t n = static_cast<int32_t>(le32(h + 4));
+    int32_t n = getLE32s(h + 4);
     if (n < 0) return;
     size_t len = static_cast<size_t>(n) < file.size() - at - 8 ? static_cast<size_t>(n) : file.size() - at - 8;
     if (h[0] == PAC_INCLUDE && len > 0) {

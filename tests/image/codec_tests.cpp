@@ -412,6 +412,38 @@ TEST_F(CodecTest, UnsupportedFormatsAreNamed) {
   EXPECT_EQ(readNativeImage(readFile(path("out.tav"))).format, -1);
 }
 
+// Which write method each format that can be created takes: pixels, runs of colour, runs of map
+// entries. A write the format cannot hold is refused before anything reaches the file.
+TEST_F(CodecTest, EachCreatedFormatTakesItsWrites) {
+  struct Case {
+    int format;
+    bool pixels, runs, mapRuns;
+    size_t fileSize;   // the data start and the items of the writes taken
+  };
+  const Case cases[] = {{IMG_RGBA8PIX, true, true, false, 1024 + 2 * 4},
+                        {IMG_RGBA8RUN, true, true, false, 1024 + 2 * 6},
+                        {IMG_INDEXRUN, false, false, true, 1024 + 2},
+                        {IMG_INDEXRUNMAP, false, false, true, 3072 + 2},
+                        {IMG_COLORMAP, true, true, false, 3072 + 2 * 4},
+                        {IMG_MIPMAP, true, false, false, 1156 + 4},
+                        {IMG_1DBYTE, false, false, false, 1024},
+                        {IMG_1DRGBA8, true, false, false, 1024 + 4},
+                        {IMG_TXTRONLY, true, false, false, 1156 + 4}};
+  for (const Case& c : cases) {
+    Image* out = createNative(1, 3, c.format);
+    rgba8 pixel[1] = {px(0x01020304)};
+    sbrun runs[1] = {{1, 2, 3, 4, 1}};
+    tbrun mapRuns[1] = {{1, 7}};
+    capture();
+    EXPECT_EQ(out->rgba82fstrm(out, 1, pixel) == 0, c.pixels) << c.format;
+    EXPECT_EQ(out->sbrun2fstrm(out, 1, runs) == 0, c.runs) << c.format;
+    EXPECT_EQ(out->tbrun2fstrm(out, 1, mapRuns) == 0, c.mapRuns) << c.format;
+    messages();
+    dropObj(out);
+    EXPECT_EQ(readFile(path("out.tav")).size(), c.fileSize) << c.format;
+  }
+}
+
 // Damaged scanlines: each read method refuses what would overrun the caller's buffer or
 // give a wrong scanline, with its message and -1; nothing is written past the count.
 TEST_F(CodecTest, DamagedScanlinesAreRefused) {

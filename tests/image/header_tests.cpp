@@ -166,6 +166,8 @@ TEST_F(HeaderTest, FormatTables) {
     }
   }
   for (int img : {0, 3, 4, 11, -1}) EXPECT_EQ(IMGformat2TAV(img), -1) << img;
+  for (int img : {0, 1, 2, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(imgIsMipMap(img), false) << img;
+  for (int img : {8, 20}) EXPECT_EQ(imgIsMipMap(img), true) << img;
 }
 
 TEST_F(HeaderTest, MipTableInBothByteOrders) {

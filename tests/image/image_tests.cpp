@@ -80,6 +80,35 @@ TEST_F(ImageBasics, MissingMethodsSayNotDefinedAndReportZero) {
   dropObj(img);
 }
 
+// Whatever the kind, the release of the last reference hands on the result of its free method,
+// and dropObj runs the same method. A kind that sets none gets the plain one, which flushes.
+TEST_F(ImageBasics, ReleaseGivesTheResultOfTheKindsFreeMethod) {
+  static int freed = 0;
+  auto failingKind = [] {
+    Image* img = static_cast<Image*>(newObject(sizeof(Image)));
+    initImage(img);
+    img->freeImage = [](Image* self) {
+      ++freed;
+      return freeImageBase(self) + 1;
+    };
+    return takeObj(img);
+  };
+  Image* img = takeObj(failingKind());
+  EXPECT_EQ(releaseImage(img), 0);   // a holder is left: nothing is freed
+  EXPECT_EQ(freed, 0);
+  EXPECT_EQ(releaseImage(img), 1);
+  EXPECT_EQ(freed, 1);
+  dropObj(failingKind());
+  EXPECT_EQ(freed, 2);
+
+  Image* pix = takeObj(newImage(IMAGE_KIND_PIX));
+  ASSERT_EQ(pix->creatImage(pix, path("out.pix").c_str(), 0, IMG_RGBA8PIX), 0);
+  rgba8 row[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  ASSERT_EQ(pix->rgba82fstrm(pix, 2, row), 0);
+  EXPECT_EQ(releaseImage(pix), 0);
+  EXPECT_EQ(readFile(path("out.pix")), std::string("\1\2\3\4\5\6\7\10"));
+}
+
 class PixTest : public ImageTest {
  protected:
   const std::vector<rgba8> quad = {px(0x01020304), px(0x01020304), px(0x05060708), px(0x090A0B0C)};

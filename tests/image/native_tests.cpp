@@ -257,6 +257,49 @@ TEST_F(NativeTest, MipTableByteCountsWrapIn32Bits) {
   dropObj(out);
 }
 
+// Level rows go to and come from where the table places them, whatever the stream's position;
+// reading back first writes out what the stream holds. Rows the table does not hold are refused.
+TEST_F(NativeTest, MipRowsMoveWhereTheTablePlacesThem) {
+  Image* out = createNative(4, 4, IMG_MIPMAP);
+  for (uint32_t y = 0; y < 4; ++y) {
+    std::vector<rgba8> row(4, px(0x01010101 * (y + 1)));
+    ASSERT_EQ(out->rgba82fstrm(out, 4, row.data()), 0);
+  }
+  rgba8 back[8];
+  ASSERT_EQ(TAVreadMipRows(out, 0, 2, 2, back), MIP_ROWS_OK);
+  EXPECT_EQ(colorWord(&back[0]), 0x03030303u);   // rows 2 and 3, still in the stream until now
+  EXPECT_EQ(colorWord(&back[7]), 0x04040404u);
+  const off_t streamAt = lseek(out->fd, 0, SEEK_CUR);
+
+  MipTable* mt = out->mipTable;
+  setMipLevel(mt, 1, 2, 2);
+  EXPECT_EQ(mt->levels[1].offset, 64);
+  const rgba8 level1[4] = {px(0x10), px(0x11), px(0x12), px(0x13)};
+  ASSERT_EQ(TAVwriteMipRows(out, 1, 1, 1, level1 + 2), MIP_ROWS_OK);
+  ASSERT_EQ(TAVwriteMipRows(out, 1, 0, 1, level1), MIP_ROWS_OK);
+  EXPECT_EQ(lseek(out->fd, 0, SEEK_CUR), streamAt);
+
+  mt->levels[2] = MipLevel{1, 1, -4};   // a wrapped offset: before the level data
+  struct Refused {
+    int w, row, nRows;
+  } refused[] = {{1, 1, 2}, {1, -1, 1}, {-1, 0, 1}, {MIP_MAX_LEVELS, 0, 1}, {2, 0, 1}, {3, 0, 1}};
+  for (const Refused& r : refused) {
+    EXPECT_EQ(TAVreadMipRows(out, r.w, r.row, r.nRows, back), MIP_ROWS_NO_PLACE) << r.w << r.row;
+    EXPECT_EQ(TAVwriteMipRows(out, r.w, r.row, r.nRows, back), MIP_ROWS_NO_PLACE) << r.w << r.row;
+  }
+  mt->levels[2] = MipLevel{};
+  mt->nLevels = 2;
+  mt->total = 80;
+  dropObj(out);
+
+  NativeFile f = readNativeImage(readFile(path("out.tav")));
+  ASSERT_EQ(f.error, "");
+  ASSERT_EQ(f.pixels.size(), 20u);
+  EXPECT_EQ(f.pixels[15], fixPx(0x04040404));
+  EXPECT_EQ(std::vector<FixPixel>(f.pixels.begin() + 16, f.pixels.end()),
+            fixPixels({level1[0], level1[1], level1[2], level1[3]}));
+}
+
 // The header is written when the image is prepared and again when it is released, then with
 // the record's resolution as it is at that time.
 TEST_F(NativeTest, HeaderIsWrittenTwice) {
@@ -339,9 +382,8 @@ TEST_F(NativeTest, CompletingTheFileCanFailAndTheImageIsStillFreed) {
   close(out->fd);
   int ro = open(path("out.tav").c_str(), O_RDONLY);
   out->fd = static_cast<int16_t>(ro);
-  out->refKnt = 0;
   capture();
-  EXPECT_EQ(freeTAVImage(out), 1);
+  EXPECT_EQ(releaseImage(out), 1);
   EXPECT_EQ(messages(), "TAVputHeader: Error writing header\n");
   EXPECT_EQ(fcntl(ro, F_GETFD), -1);   // closed
 }

@@ -3,14 +3,11 @@
 //
 // Level 0 (and the levels a mip-map input already has) go out through the output's stream in
 // file order. Each further level is made from the level below it as it lies in the output
-// file, two of its rows at a time, read back and written by direct seeks: memory stays at two
-// input rows and one output row, whatever the image height.
-#include <unistd.h>
-
+// file, two of its rows at a time, read back and written in place through the image library's
+// level rows: memory stays at two input rows and one output row, whatever the image height.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
@@ -22,6 +19,22 @@ void mipUsage() {
   Error("options: [-o xOff yOff] [-r xRes yRes] [-l nLevels] [-b bias] [-T title]\n");
   ourExit(EXIT_USAGE);
 }
+
+struct MipOptions {
+  int xOff = 0, yOff = 0;
+  bool sized = false;
+  int xSize = 0, ySize = 0;
+  double levels = -1;   // below 1: as many as the size allows
+  bool biased = false;
+  float bias = 0;
+  const char* title = "";
+};
+
+// The part of the input that becomes level 0: columns xOff on, rows yOff on (counted from the
+// bottom).
+struct Window {
+  int xOff, yOff, xSize, ySize;
+};
 
 // Levels that a smaller side of m allows: one, plus one per halving while m is 4 or more.
 int possibleLevels(int m) {
@@ -39,6 +52,47 @@ int32_t fixedBias(float bias) {
   return static_cast<int32_t>(v);
 }
 
+// The window of the options in an input of inX x inY: a corner outside the input ends the run;
+// a window reaching past the input is cut to it, with a message. Sums are taken in 64 bits, so
+// no size wraps past the checks.
+Window checkWindow(const MipOptions& opt, int inX, int inY) {
+  Window win{opt.xOff, opt.yOff, inX - opt.xOff, inY - opt.yOff};
+  if (win.xOff < 0 || win.xOff >= inX || win.yOff < 0 || win.yOff >= inY) {
+    Error("pic2mip: offset out of range\n");
+    ourExit(EXIT_GEOMETRY);
+  }
+  if (!opt.sized) return win;
+  if (opt.xSize < 1 || opt.ySize < 1) {
+    Error("pic2mip: window size out of range\n");
+    ourExit(EXIT_GEOMETRY);
+  }
+  if (static_cast<int64_t>(win.xOff) + opt.xSize > inX) {
+    Error("pic2mip: (xOffset+xSize) exceeds input width\n");
+    Error("        xSize reset to (width - xOffset)\n");
+  } else {
+    win.xSize = opt.xSize;
+  }
+  if (static_cast<int64_t>(win.yOff) + opt.ySize > inY) {
+    Error("pic2mip: (yOffset+ySize) exceeds input height\n");
+    Error("        ySize reset to (height - yOffset)\n");
+  } else {
+    win.ySize = opt.ySize;
+  }
+  return win;
+}
+
+// The levels made of a window whose smaller side is m: all it allows, or fewer when the
+// options ask for fewer.
+int levelsToMake(const MipOptions& opt, int m) {
+  const int possible = possibleLevels(m);
+  if (opt.levels < 1) return possible;
+  if (opt.levels > possible) {
+    Error("pic2mip: requested number of levels too high  %d used\n", possible);
+    return possible;
+  }
+  return static_cast<int>(opt.levels);
+}
+
 // How many levels of a mip-map input can be copied: the levels that are exact halvings of
 // level 0 and follow one another in the file, since they are read on from the stream without
 // a new positioning.
@@ -47,38 +101,29 @@ int copyableLevels(const MipTable* mt, int inX, int inY, int wanted) {
   for (; n < wanted && n < mt->nLevels && n < MIP_MAX_LEVELS; ++n) {
     const MipLevel& prev = mt->levels[n - 1];
     const MipLevel& lv = mt->levels[n];
-    int64_t follows = static_cast<int64_t>(prev.offset) + 4ll * prev.xRes * prev.yRes;
-    if (lv.xRes != (inX >> n) || lv.yRes != (inY >> n) || lv.offset != follows) break;
+    if (lv.xRes != (inX >> n) || lv.yRes != (inY >> n) || lv.offset != mipLevelEnd(prev)) break;
   }
   return n;
 }
 
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // One row of the next level: every byte the mean, rounded down, of the 2 x 2 bytes above it.
 // Two bytes are summed per addition: a 16-bit lane holds at most 4 x 255.
-void halveRow(const uint8_t* s0, const uint8_t* s1, uint8_t* out, int xSize) {
+void halveRow(const rgba8* s0, const rgba8* s1, rgba8* out, int xSize) {
   constexpr uint32_t M = 0x00FF00FFu;
   for (int i = 0; i < xSize; ++i) {
-    uint32_t a = load32(s0 + 8 * i), b = load32(s0 + 8 * i + 4);
-    uint32_t c = load32(s1 + 8 * i), d = load32(s1 + 8 * i + 4);
+    uint32_t a = loadPix(s0 + 2 * i), b = loadPix(s0 + 2 * i + 1);
+    uint32_t c = loadPix(s1 + 2 * i), d = loadPix(s1 + 2 * i + 1);
     uint32_t lo = ((a & M) + (b & M) + (c & M) + (d & M)) >> 2 & M;
     uint32_t hi = (((a >> 8) & M) + ((b >> 8) & M) + ((c >> 8) & M) + ((d >> 8) & M)) >> 2 & M;
-    uint32_t v = lo | hi << 8;
-    std::memcpy(out + 4 * i, &v, 4);
+    storePix(out + i, lo | hi << 8);
   }
 }
 
-// Copies one level of the input to the output: every input row is read, the rows inside the
+// Copies level w of the input to the output: every input row is read, the rows inside the
 // window are written from its left edge.
-void copyLevel(Image* in, Image* out, rgba8* line, int w, int inX, int inY, int xOff, int yOff,
-               int xSize, int ySize) {
+void copyLevel(Image* in, Image* out, rgba8* line, int w, int inX, int inY, const Window& win) {
   const int rowX = inX >> w, top = inY >> w;
-  const int x0 = xOff >> w, y0 = yOff >> w, nx = xSize >> w, ny = ySize >> w;
+  const int x0 = win.xOff >> w, y0 = win.yOff >> w, nx = win.xSize >> w, ny = win.ySize >> w;
   for (int y = top - 1; y >= 0; --y) {
     int got = in->fstrm2rgba8(in, rowX, line);
     if (got <= 0) {
@@ -93,165 +138,113 @@ void copyLevel(Image* in, Image* out, rgba8* line, int w, int inX, int inY, int 
   flushImage(out);
 }
 
-// Makes level w from level w - 1 in the output file.
-void halveLevel(Image* out, uint8_t* pair, uint8_t* row, int w) {
+// The levels that come from the input: its window as level 0, and from a mip-map input as
+// many of its own levels as can be copied (with its bias, unless the options give one). The
+// number of levels copied.
+int copyLevels(Image* in, Image* out, rgba8* line, const Window& win, int made, bool biased) {
+  const int inX = in->xRes, inY = in->yRes;
+  if (in->format != IMG_MIPMAP) {
+    copyLevel(in, out, line, 0, inX, inY, win);
+    return 1;
+  }
+  const MipTable* inMt = in->mipTable;
   MipTable* mt = out->mipTable;
-  const MipLevel& src = mt->levels[w - 1];
-  const MipLevel& dst = mt->levels[w];
-  const int fd = out->fd;
-  const int32_t prevRow = 4 * src.xRes, rowBytes = 4 * dst.xRes;
-  int32_t iOffset = src.offset, oOffset = dst.offset;
+  const int copied = copyableLevels(inMt, inX, inY, made);
+  if (!biased) mt->bias = fixedBias(static_cast<float>(inMt->bias / 65536.0));
+  for (int w = 0; w < copied; ++w) {
+    if (w > 0) setMipLevel(mt, w, win.xSize >> w, win.ySize >> w);
+    copyLevel(in, out, line, w, inX, inY, win);
+  }
+  return copied;
+}
+
+// Makes level w from level w - 1 as it lies in the output file: each pair of its rows is read
+// back and halved into the next row of level w.
+void halveLevel(Image* out, rgba8* pair, rgba8* row, int w) {
+  const MipLevel& src = out->mipTable->levels[w - 1];
+  const MipLevel& dst = out->mipTable->levels[w];
   for (int k = 0; k < dst.yRes; ++k) {
-    if (lseek(fd, TAV_MIPDATA_OFFSET + static_cast<off_t>(iOffset), SEEK_SET) < 0) {
-      Error("pic2mip: bad input file seek at level ");
-      Error("%d iOffset %d\n", w, static_cast<int>(iOffset));
+    int rc = TAVreadMipRows(out, w - 1, 2 * k, 2, pair);
+    if (rc != MIP_ROWS_OK) {
+      const int iOffset = mipRowOffset(src, 2 * k);
+      if (rc == MIP_ROWS_SHORT)
+        Error("pic2mip: bad input file read at level %d iOffset %d\n", w, iOffset);
+      else
+        Error("pic2mip: bad input file seek at level %d iOffset %d\n", w, iOffset);
       ourExit(EXIT_READ);
     }
-    if (readFull(fd, pair, 2 * static_cast<size_t>(prevRow)) < 2 * prevRow) {
-      Error("pic2mip: bad input file read at level ");
-      Error("%d iOffset %d\n", w, static_cast<int>(iOffset));
-      ourExit(EXIT_READ);
-    }
-    iOffset += 2 * prevRow;
-    halveRow(pair, pair + prevRow, row, dst.xRes);
-    if (lseek(fd, TAV_MIPDATA_OFFSET + static_cast<off_t>(oOffset), SEEK_SET) < 0) {
-      Error("pic2mip: bad output file seek at level ");
-      Error("%d oOffset %d\n", w, static_cast<int>(oOffset));
+    halveRow(pair, pair + src.xRes, row, dst.xRes);
+    rc = TAVwriteMipRows(out, w, k, 1, row);
+    if (rc != MIP_ROWS_OK) {
+      const int oOffset = mipRowOffset(dst, k);
+      if (rc == MIP_ROWS_SHORT)
+        Error("pic2mip: bad output file write at level %d oOffset %d\n", w, oOffset);
+      else
+        Error("pic2mip: bad output file seek at level %d oOffset %d\n", w, oOffset);
       ourExit(EXIT_WRITE);
     }
-    if (writeFull(fd, row, static_cast<size_t>(rowBytes)) < rowBytes) {
-      Error("pic2mip: bad output file write at level ");
-      Error("%d oOffset %d\n", w, static_cast<int>(oOffset));
-      ourExit(EXIT_WRITE);
-    }
-    oOffset += rowBytes;
   }
 }
 
-// Level w of the table: the window halved w times, right after level w - 1.
-void setLevel(MipTable* mt, int w, int xSize, int ySize) {
-  MipLevel& lv = mt->levels[w];
-  lv.xRes = static_cast<int16_t>(xSize);
-  lv.yRes = static_cast<int16_t>(ySize);
-  if (w == 0) {
-    lv.offset = 0;
-  } else {
-    const MipLevel& prev = mt->levels[w - 1];
-    lv.offset = prev.offset + 4 * prev.xRes * prev.yRes;
-  }
+// The table once every level is in the file: the number of levels, the bytes of level data and
+// the smaller side of level 0.
+void completeTable(Image* out, int made, int m) {
+  MipTable* mt = out->mipTable;
+  mt->nLevels = static_cast<int16_t>(made);
+  mt->total = mipLevelEnd(mt->levels[made - 1]);
+  mt->size = static_cast<int16_t>(m);
+  if (TAVputMipTable(out)) ourExit(EXIT_WRITE);
 }
 
-struct MipOptions {
-  int xOff = 0, yOff = 0;
-  bool sized = false;
-  int xSize = 0, ySize = 0;
-  double levels = -1;   // below 1: as many as the size allows
-  bool biased = false;
-  float bias = 0;
-  const char* title = "";
-};
-
-void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
+Image* openInput(const char* name) {
   Image* in = takeObj(newImage(IMAGE_KIND_TAV));
-  if (in->openImage(in, inName, 0)) ourExit(EXIT_OPEN_IN);
+  if (in->openImage(in, name, 0)) ourExit(EXIT_OPEN_IN);
   if (in->prepReadImage(in, 0)) ourExit(EXIT_READ);
+  return in;
+}
 
+// The output, created and prepared at level 0. Its header keeps the input's resolution, not
+// the window's: readers take each level's from the table. Preparing writes the header and the
+// table, so a failure there ends the run as a write error, as in the other programs.
+Image* createOutput(const char* name, const Image* in, const char* title) {
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
-  setTitle(out, "pic2mip", opt.title);
+  setTitle(out, "pic2mip", title);
   out->xRes = in->xRes;
   out->yRes = in->yRes;
-  if (out->creatImage(out, outName, 0, IMG_MIPMAP)) ourExit(EXIT_OPEN_OUT);
-  if (out->prepWriteImage(out, 0)) ourExit(EXIT_READ);
+  if (out->creatImage(out, name, 0, IMG_MIPMAP)) ourExit(EXIT_OPEN_OUT);
+  if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
+  return out;
+}
 
+void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
+  Image* in = openInput(inName);
+  Image* out = createOutput(outName, in, opt.title);
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {
     // A mip map whose level table is empty, or whose level 0 has no size, gets here.
     Error("pic2mip: no pixels in input image (%d %d)\n", inX, inY);
     ourExit(EXIT_READ);
   }
+  const Window win = checkWindow(opt, inX, inY);
+  const int m = win.xSize < win.ySize ? win.xSize : win.ySize;
+  const int made = levelsToMake(opt, m);
 
-  // The window. Sums are taken in full int range, so no size wraps past the checks.
-  const int xOff = opt.xOff, yOff = opt.yOff;
-  if (xOff < 0 || xOff >= inX || yOff < 0 || yOff >= inY) {
-    Error("pic2mip: offset out of range\n");
-    ourExit(EXIT_GEOMETRY);
-  }
-  int xSize, ySize;
-  if (opt.sized) {
-    if (opt.xSize < 1 || opt.ySize < 1) {
-      Error("pic2mip: window size out of range\n");
-      ourExit(EXIT_GEOMETRY);
-    }
-    xSize = opt.xSize;
-    ySize = opt.ySize;
-    if (static_cast<int64_t>(xOff) + xSize > inX) {
-      Error("pic2mip: (xOffset+xSize) exceeds input width\n");
-      Error("        xSize reset to (width - xOffset)\n");
-      xSize = inX - xOff;
-    }
-    if (static_cast<int64_t>(yOff) + ySize > inY) {
-      Error("pic2mip: (yOffset+ySize) exceeds input height\n");
-      Error("        ySize reset to (height - yOffset)\n");
-      ySize = inY - yOff;
-    }
-  } else {
-    xSize = inX - xOff;
-    ySize = inY - yOff;
-  }
-
-  const int m = xSize < ySize ? xSize : ySize;
-  const int possible = possibleLevels(m);
-  int made = possible;
-  if (opt.levels >= 1) {
-    if (opt.levels > possible) {
-      Error("pic2mip: requested number of levels too high");
-      Error("  %d used\n", possible);
-    } else {
-      made = static_cast<int>(opt.levels);
-    }
-  }
-
-  auto* line = static_cast<uint8_t*>(getLBytes(8ull * inX));
-  auto* outLine = static_cast<uint8_t*>(getLBytes(4ull * xSize));
+  // Two input rows, or two rows of the level being halved; one row of the level being made.
+  auto* line = static_cast<rgba8*>(getLBytes(8ull * inX));
+  auto* outLine = static_cast<rgba8*>(getLBytes(4ull * win.xSize));
 
   MipTable* mt = out->mipTable;
-  setLevel(mt, 0, xSize, ySize);
-  float bias = opt.bias;
-  mt->bias = fixedBias(bias);
-
-  int copied = 1;
-  if (in->format == IMG_MIPMAP) {
-    const MipTable* inMt = in->mipTable;
-    copied = copyableLevels(inMt, inX, inY, made);
-    if (!opt.biased) {
-      bias = static_cast<float>(inMt->bias / 65536.0);
-      mt->bias = fixedBias(bias);
-    }
-    for (int w = 0; w < copied; ++w) {
-      if (w > 0) setLevel(mt, w, xSize >> w, ySize >> w);
-      copyLevel(in, out, reinterpret_cast<rgba8*>(line), w, inX, inY, xOff, yOff, xSize, ySize);
-    }
-  } else {
-    copyLevel(in, out, reinterpret_cast<rgba8*>(line), 0, inX, inY, xOff, yOff, xSize, ySize);
-  }
-
-  xSize >>= copied - 1;
-  ySize >>= copied - 1;
+  setMipLevel(mt, 0, win.xSize, win.ySize);
+  mt->bias = fixedBias(opt.bias);
+  const int copied = copyLevels(in, out, line, win, made, opt.biased);
   for (int w = copied; w < made; ++w) {
-    xSize >>= 1;
-    ySize >>= 1;
-    setLevel(mt, w, xSize, ySize);
+    setMipLevel(mt, w, win.xSize >> w, win.ySize >> w);
     halveLevel(out, line, outLine, w);
   }
 
   freeBytes(outLine);
   freeBytes(line);
-  const MipLevel& last = mt->levels[made - 1];
-  mt->nLevels = static_cast<int16_t>(made);
-  mt->total = last.offset + 4 * last.xRes * last.yRes;
-  mt->size = static_cast<int16_t>(m);
-  if (TAVputMipTable(out)) ourExit(EXIT_WRITE);
-
+  completeTable(out, made, m);
   dropObj(in);
   if (releaseImage(out)) ourExit(EXIT_WRITE);
 }

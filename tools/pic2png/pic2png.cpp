@@ -17,10 +17,6 @@ void pic2pngUsage() {
   ourExit(EXIT_USAGE);
 }
 
-bool isMipMap(const Image* img) {
-  return img->format == IMG_MIPMAP || img->format == IMG_TXTRONLY;
-}
-
 // One level of the input, read by its own image so that all levels stream side by side.
 struct LevelSource {
   Image* img;     // held by one reference
@@ -107,7 +103,7 @@ int main(int argc, char** argv) {
   LevelSource levels[MIP_MAX_LEVELS];
   int nSrc = 1;
   levels[0].img = openInput(names[0], pix, pixX, pixY);
-  if (allLevels && !pix && isMipMap(levels[0].img)) {
+  if (allLevels && !pix && imgIsMipMap(levels[0].img->format)) {
     nSrc = levels[0].img->mipTable->nLevels;
     if (nSrc < 1 || nSrc > MIP_MAX_LEVELS) {
       Error("pic2png: '%s' has a bad number of levels (%d)\n", names[0], nSrc);

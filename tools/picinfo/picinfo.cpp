@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   // Preparing level 0 brings the resolution, offsets, title and date into the record.
   if (img->prepReadImage(img.get(), 0)) ourExit(EXIT_READ);
   img->dumpImage(img.get(), stdout);
-  if (img->format == IMG_MIPMAP || img->format == IMG_TXTRONLY) dumpMipTable(img->mipTable, stdout);
+  if (imgIsMipMap(img->format)) dumpMipTable(img->mipTable, stdout);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Error("picinfo: Error writing standard output\n");
     ourExit(EXIT_WRITE);

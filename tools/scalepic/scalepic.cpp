@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "image/imageLib.h"
@@ -52,14 +51,6 @@ void makeColumns(uint32_t* cols, int inX, int outX, float xScale) {
   }
 }
 
-inline uint32_t loadPixel(const rgba8* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline void storePixel(rgba8* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 // Every byte (a * (256 - w) + b * w) / 256 rounded down, two bytes per multiply: each 16-bit
 // lane holds at most 255 * 256, so no lane spills into the next.
 inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
@@ -74,13 +65,13 @@ inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
 void scaleLine(const rgba8* in, rgba8* out, const uint32_t* cols, int outX) {
   for (int i = 0; i < outX; ++i) {
     uint32_t e = cols[i] >> 9, f = cols[i] & 0x1FF;
-    storePixel(out + i, mixPixel(loadPixel(in + e), loadPixel(in + e + 1), f));
+    storePix(out + i, mixPixel(loadPix(in + e), loadPix(in + e + 1), f));
   }
 }
 
 // Mixes two resampled lines with the weight w of the second (1 to 255).
 void mixLines(const rgba8* a, const rgba8* b, rgba8* out, int n, uint32_t w) {
-  for (int i = 0; i < n; ++i) storePixel(out + i, mixPixel(loadPixel(a + i), loadPixel(b + i), w));
+  for (int i = 0; i < n; ++i) storePix(out + i, mixPixel(loadPix(a + i), loadPix(b + i), w));
 }
 
 // Reads the input scanline with the given number (rows count down from the first one stored).

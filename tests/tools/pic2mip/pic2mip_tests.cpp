@@ -292,7 +292,7 @@ TEST_F(Pic2mip, FailuresAndTheirCodes) {
   const std::vector<Case> cases = {
       {{"missing", "out"}, 10, "TAVopenImage: Error opening 'missing'\n"},
       {{"in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\n"},
-      {{"in", "/dev/full"}, 13, "TAVputHeader: Error writing header\n"},
+      {{"in", "/dev/full"}, 14, "TAVputHeader: Error writing header\n"},
       {{"-o", "8", "0", "in", "out"}, 91, "pic2mip: offset out of range\n"},
       {{"-o", "0", "6", "in", "out"}, 91, "pic2mip: offset out of range\n"},
       {{"-o", "-1", "0", "in", "out"}, 91, "pic2mip: offset out of range\n"},
