@@ -13,6 +13,9 @@ int indent = 0;
 
 namespace {
 
+// A polygon or light list without an attribute or vertex list before it is listed as it stands.
+const char UNBOUND[] = ", with no attribute or vertex list before it";
+
 const char* formName(int type) {
   switch (type) {
     case VL_FIXED:
@@ -134,13 +137,18 @@ int showPL(PolyList* pl, Stream*, PacketHeader*, void*) {
          plural(pl->numPolys, "polygon", "polygons"));
   if (indexed) printf(", %d vertex %s", ip->numVertNums, plural(ip->numVertNums, "number", "numbers"));
   if (HomArray* fa = pl->facetArray) printf(", facet array of %d %s", fa->count, plural(fa->count, "entry", "entries"));
-  printf("\n");
+  printf("%s\n", pl->vertList ? "" : UNBOUND);
   if (!full) return 0;
   for (int i = 0; i < pl->numPolys; ++i) {
     const PolyDesc& d = pl->polys[i];
     printf("%*s    polygon %d: number %d, attribute %d, ", indent, "", i, d.polyNum, d.attrIdx);
     if (!indexed) {
       printf("%d %s from %d\n", d.numVerts, plural(d.numVerts, "vertex", "vertices"), d.firstVert);
+      continue;
+    }
+    // The numbers of a list read without its vertex list have not been checked.
+    if (d.firstVert < 0 || d.numVerts < 0 || d.firstVert + d.numVerts > ip->numVertNums) {
+      printf("%d vertex numbers from %d, outside the list\n", d.numVerts, d.firstVert);
       continue;
     }
     printf("vertices");
@@ -155,7 +163,7 @@ void showLight(const LightList* ll, const LightDesc& l) {
   const bool positional = l.flags & LIGHT_POSITIONAL;
   printf("%s", positional ? "positional " : "directional ");
   VertList* vl = ll->vertList;
-  if (vl->type != VL_FLOAT || vl->varSize != 4 || vl->numVars < LIGHT_VERTEX_VARS) {
+  if (!vl || vl->type != VL_FLOAT || vl->varSize != 4 || vl->numVars < LIGHT_VERTEX_VARS) {
     printf("(vertex %d)", l.vertIdx);
     return;
   }
@@ -170,7 +178,7 @@ int showLL(LightList* ll, Stream*, PacketHeader*, void*) {
     printf(i ? ", " : ": ");
     showLight(ll, ll->lights[i]);
   }
-  printf("\n");
+  printf("%s\n", ll->vertList ? "" : UNBOUND);
   if (!full) return 0;
   for (int i = 0; i < ll->numLights; ++i) {
     const LightDesc& l = ll->lights[i];
@@ -215,6 +223,24 @@ int showFA(HomArray* a, Stream*, PacketHeader*, void*) {
   return 0;
 }
 
+// A polygon list before any attribute or vertex list cannot be bound, and a light list there
+// cannot become current: each is read, listed as it stands and let go. A polygon list still
+// takes over the facet array read before it, as a bound one would.
+int showUnboundPL(Stream* in, PacketHeader* hdr) {
+  PolyList* pl = hdr->tag.major == PAC_SIMPLEPOLYS ? static_cast<PolyList*>(getSimplePolys(in, hdr->numBytes))
+                                                   : getIndexPolys(in, hdr->numBytes);
+  if (!pl) return 1;
+  if (HomArray* fa = getCurrFA()) pl->facetArray = takeObj(fa);
+  clearCurrFA();
+  return showPL(pl, nullptr, hdr, nullptr);
+}
+
+int showUnboundLL(Stream* in, PacketHeader* hdr) {
+  ObjHolder<LightList> ll(getLightList(in, hdr->numBytes));
+  if (!ll) return 1;
+  return showLL(ll.get(), nullptr, hdr, nullptr);
+}
+
 }  // namespace
 
 void initReaders() {
@@ -238,9 +264,11 @@ int showPacket(Stream* in, PacketHeader* hdr) {
       return getVLPac(in, nullptr, hdr, nullptr);
     case PAC_SIMPLEPOLYS:
     case PAC_INDEXPOLYS:
-      return getPLPac(in, nullptr, hdr, nullptr);
+      if (getCurrAL() && getCurrVL()) return getPLPac(in, nullptr, hdr, nullptr);
+      return showUnboundPL(in, hdr);
     case PAC_LIGHTLIST:
-      return getLLPac(in, nullptr, hdr, nullptr);
+      if (getCurrAL() && getCurrVL()) return getLLPac(in, nullptr, hdr, nullptr);
+      return showUnboundLL(in, hdr);
     case PAC_CAMERA:
       return getCAMPac(in, nullptr, hdr, nullptr);
     case PAC_BUMPCNT: {

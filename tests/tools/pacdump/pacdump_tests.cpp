@@ -105,6 +105,26 @@ TEST_F(Pacdump, FullRecords) {
           "    entry 0: 01 00 02 00\n");
 }
 
+TEST_F(Pacdump, ListsWithoutTheirListsAsTheyStand) {
+  SceneBuilder b;
+  b.indexed({.polys = {{0, 1, 2, 0}, {1, 0, 3, 1}}, .vertNums = {5, 6, 7}}).lights({.lights = {{1, 0, 9}}});
+  b.attrs({}).indexed({});
+  b.write(file("loose.pac"));
+  RunResult r = run("pacdump", {"-r", "loose.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(HEAD) +
+                       "       0    12     0      0       122  indexed polygon list: 2 polygons, 3 vertex numbers, with "
+                       "no attribute or vertex list before it\n"
+                       "    polygon 0: number 0, attribute 1, vertices 5 6\n"
+                       "    polygon 1: number 1, attribute 0, 3 vertex numbers from 1, outside the list\n"
+                       "     130     7     0      0        70  light list: 1 light: positional (vertex 9), with no "
+                       "attribute or vertex list before it\n"
+                       "    light 0: flags 0x1, attribute 0, vertex 9, spares 0 1 1\n"
+                       "     208     9     0      0        58  attribute list: 0 attributes\n"
+                       "     274    12     0      0       100  indexed polygon list: 0 polygons, 0 vertex numbers, with "
+                       "no attribute or vertex list before it\n");
+}
+
 TEST_F(Pacdump, StopsAtADamagedPacket) {
   SceneBuilder b;
   b.attrs({Shader{}}).verts({.values = vertex6({0, 0, 0}, {0, 0, 1})});
