@@ -87,11 +87,16 @@ int showAL(AttrList* al, Stream*, PacketHeader*, void*) {
   return 0;
 }
 
+// Whether the list's values have the width of its numeric form, and so can be shown as numbers.
+bool formWidth(const VertList* vl) {
+  return formName(vl->type) && vl->varSize == (vl->type == VL_SHORT ? 2 : 4);
+}
+
 void showValue(const VertList* vl, const uint8_t* p) {
   int32_t i32;
   int16_t i16;
   float f;
-  switch (vl->varSize == 4 || vl->varSize == 2 ? vl->type : 0) {
+  switch (formWidth(vl) ? vl->type : 0) {
     case VL_FIXED:
       memcpy(&i32, p, 4);
       printf(" %g", i32 / 65536.0);
@@ -115,7 +120,7 @@ int showVL(VertList* vl, Stream*, PacketHeader*, void*) {
   const char* form = formName(vl->type);
   printf("vertex list: %d %s x %d ", vl->numVerts, plural(vl->numVerts, "vertex", "vertices"), vl->numVars);
   const char* values = plural(vl->numVars, "value", "values");
-  if (form && vl->varSize == (vl->type == VL_SHORT ? 2 : 4))
+  if (formWidth(vl))
     printf("%s %s\n", form, values);
   else
     printf("%s of type %d, %d bytes each\n", values, vl->type, vl->varSize);
