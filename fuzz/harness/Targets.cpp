@@ -13,6 +13,7 @@ const Target TARGETS[] = {
     {"settings", SIDE_IMAGE, fuzzSettings, nullptr},
     {"disppar", SIDE_IMAGE, fuzzDispParams, nullptr},
     {"packet", SIDE_SHADOW, fuzzPacketWalk, nullptr},
+    {"scene", SIDE_SHADOW, fuzzSceneWalk, cleanScene},
 };
 
 }  // namespace

@@ -40,6 +40,13 @@ void fuzzDispParams(const uint8_t* data, size_t size);
 // match text. Byte 0 chooses the copy switch.
 void fuzzPacketWalk(const uint8_t* data, size_t size);
 
+// A scene packet file walked through every reader of the scene library with the current-list
+// callbacks writing what was read, and the output walked again, which must give the same bytes;
+// byte 0 chooses vertex conversions, attribute compression and a camera override. A second file
+// holds lines of shader and table descriptor text.
+void fuzzSceneWalk(const uint8_t* data, size_t size);
+void cleanScene();
+
 struct Target {
   const char* name;
   ProgramSide side;
@@ -47,7 +54,7 @@ struct Target {
   Cleanup cleanup;
 };
 
-// The targets by name: native, pix, png, argfile, settings, disppar, packet. Null for others.
+// The targets by name: native, pix, png, argfile, settings, disppar, packet, scene. Null for others.
 const Target* findTarget(std::string_view name);
 
 }  // namespace fuzzh

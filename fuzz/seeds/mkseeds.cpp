@@ -11,6 +11,7 @@
 #include "fuzz/harness/Targets.h"
 #include "tests/support/ImageFixture.h"
 #include "tests/support/PacketFixture.h"
+#include "tests/support/SceneBuilder.h"
 #include "tests/tools/png/PngTestFiles.h"
 
 namespace {
@@ -186,6 +187,52 @@ void packetSeeds() {
   seed("packet", "match", std::string(1, '\6') + packetFileBytes(kinds) + SEP + SEP + SEP + SEP + "^M=8/252 v=5");
 }
 
+// Scenes from the scene builder: every record kind in every form, shared and linked attributes,
+// facet arrays, and text lines of shader and table descriptors.
+void sceneSeeds() {
+  using namespace scenefix;
+  std::vector<double> quad;
+  for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 0}})
+    for (double x : vertex6(p, {0, 0, 1})) quad.push_back(x);
+  const std::vector<Desc> attrs = {Shader{.shader = 3, .color = {200, 10, 10, 255}, .link = 1},
+                                   Table{.kind = 2, .tableFlags = 1, .name = "wood.img", .link = -2}, LightAttr{},
+                                   Empty{}, Shader{.shader = 3, .color = {200, 10, 10, 255}, .link = 1},
+                                   Shader{.shader = 6, .color = {1, 2, 3, 128}}};
+  SceneBuilder all;
+  all.camera({.flags = 0x0f, .eye = {1, 2, -500}, .rest = "carried"}, 1, 2);
+  all.attrs(attrs, 1).verts({.values = quad, .aux = {1, 2, 3}}, 1);
+  all.facets({.entrySize = 10, .entries = {facetEntry(4, 1, "ab"), facetEntry(-2, 2), facetEntry(0, 1, "ab")}});
+  all.simple({.polys = {{0, 0, 5, 0}, {1, -2, 4, 1}, {2, -4, 3, 0}, {3, 5, 2, 3}}, .auxCount = 4, .auxValue = 7});
+  all.indexed({.polys = {{0, 4, 5, 0}, {1, 2, 3, 2}}, .vertNums = {0, 1, 2, 3, 0}});
+  all.lights({.lights = {{0, 2, 0}, {1, 2, 2}}}, 3, 4).bump({1, 2, 3, 4}, 5, 6);
+  all.raw(packet(16, 2, 0, homArrayPayload({.entrySize = 3, .entries = {"abc"}}))).raw(packet(40, 1, 1, "other"));
+  seed("scene", "all", std::string(1, '\0') + all.bytes());
+  seed("scene", "all-compressed", std::string(1, '\4') + all.bytes());
+  seed("scene", "all-unmarked", std::string(1, '\x0d') + all.bytes());
+  seed("scene", "all-override", std::string(1, '\x46') + all.bytes());
+
+  const double forms[][3] = {{1, 2.5, -3.25}, {2, 0.1, 1e10}, {3, -7, 32767}};
+  for (const auto& f : forms) {
+    SceneBuilder b;
+    b.attrs({Shader{}}).verts({.form = int(f[0]), .numVars = 3, .values = {f[1], f[2], 0, 1, 1, 1}, .flags = 1});
+    b.simple({.polys = {{0, 0, 2, 0}}}).verts({.form = int(f[0]), .numVars = 7, .values = {1, 2, 3, 4, 5, 6, 7}});
+    for (uint8_t ctl : {0, 1, 2, 3})
+      seed("scene", "form" + std::to_string(int(f[0])) + "to" + std::to_string(ctl), std::string(1, char(ctl)) + b.bytes());
+  }
+  SceneBuilder shared;
+  shared.attrs({LightAttr{.link = 1}, LightAttr{.color = {1, 1, 1, 1}, .link = 0}, Shader{.link = 2}});
+  shared.verts({.values = quad}).lights({.lights = {{0, 0, 0}, {2, 1, 4}}}).simple({.polys = {{0, 2, 5, 0}}});
+  shared.lights({.lights = {{0, 1, 1}}, .type = 2, .flags = 3});
+  seed("scene", "shared", std::string(1, '\4') + shared.bytes());
+
+  const std::string text =
+      "phong color=10,20 facet sp=8\ntexture name=wood.img scale=2,2 repeat\n2 ka=0.5 kd flags=0x19\n"
+      "7 name=ab offset=1,2,3,4 norepeat link=3 flags=5,6 bump\nmetal shine=3 r=300 g=1 b=2 a=3 shadow_backface\n"
+      "Specular name name=x link cinterp\nenvironment ks=1e30 link=-2 color=1\nshadow\n";
+  seed("scene", "text", std::string(1, '\0') + all.bytes() + SEP + text);
+  seed("scene", "text-odd", std::string(1, '\1') + SEP + text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +247,6 @@ int main(int argc, char** argv) {
   pngSeeds();
   textSeeds();
   packetSeeds();
+  sceneSeeds();
   return 0;
 }
