@@ -1,0 +1,66 @@
+# Installing the user programs with their manual pages, and the Debian package of them.
+#
+# KORV_PROGRAMS is the one list of programs a user runs. Each whose target exists goes into
+# bin/, with its manual page, kept beside its sources as <folder>/<program>.1, into
+# share/man/man1/ (compressed, as Debian keeps them). The sample makers, tests, benchmarks and
+# fuzz targets are not on the list and have no install rules, so the install tree and the
+# package hold these programs and their pages and nothing else.
+include(GNUInstallDirs)
+
+set(KORV_PROGRAMS scalepic pic2mip fusepic umbragen png2pic pic2png picinfo pacdump pac2pic)
+
+# The programs of this build that are installed, for the checks in tests/install.
+set(KORV_INSTALLED_PROGRAMS "")
+set(manPages "")
+foreach(prog IN LISTS KORV_PROGRAMS)
+  if(NOT TARGET ${prog})
+    continue()
+  endif()
+  get_target_property(progDir ${prog} SOURCE_DIR)
+  set(page ${progDir}/${prog}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "${prog} is installed with its manual page, and ${page} is missing")
+  endif()
+  set(pageGz ${CMAKE_BINARY_DIR}/man/${prog}.1.gz)
+  # -n keeps the name and time out of the file, so the same page gives the same bytes.
+  add_custom_command(OUTPUT ${pageGz}
+                     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${page} ${pageGz}
+                     DEPENDS ${page}
+                     COMMENT "Compressing the manual page of ${prog}"
+                     VERBATIM)
+  list(APPEND manPages ${pageGz})
+  install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${pageGz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  list(APPEND KORV_INSTALLED_PROGRAMS ${prog})
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+add_custom_target(manpages ALL DEPENDS ${manPages})
+
+# The Debian package: `cpack -G DEB` in a build tree (the release build for a package to hand
+# out) makes korvane-post_<version>_<arch>.deb of everything above, installed under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvane-post)
+# The version of the newest program of the set (umbragen's banner).
+set(CPACK_PACKAGE_VERSION 3.25)
+set(CPACK_PACKAGE_VENDOR Korvane)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "post-processing tools of the Korvane image synthesis suite")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Command-line programs that work on the suite's native image files and scene
+packet files: resizing, mip-map textures, compositing (optionally shown on an
+emulated 256-colour screen), PNG conversion in and out, shadow volumes for the
+lights of a scene, and scene listing and rendering.]])
+set(KORV_PACKAGE_MAINTAINER "Korvane post-processing tools <korvane-post@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORV_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# The dependencies (libpng, the C and C++ runtimes) as dpkg-shlibdeps finds them in the programs;
+# without it, the packages of the libraries they link, named as Debian 12 names them.
+find_program(KORV_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(KORV_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libpng16-16, libstdc++6")
+endif()
+include(CPack)
