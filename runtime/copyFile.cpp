@@ -33,7 +33,11 @@ int copyFile(const char* src, const char* dst) {
   // (another file system, a pipe, a failing device) goes through the buffer from where it
   // stopped, so read and write errors are still told apart.
   for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    ssize_t n;
+    {
+      BreakWindow w;
+      n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
   }
@@ -41,7 +45,7 @@ int copyFile(const char* src, const char* dst) {
   char* buf = static_cast<char*>(getBytes(COPY_BUF));
   int result = 0;
   for (;;) {
-    ssize_t n = read(in, buf, COPY_BUF);
+    ssize_t n = readAtLeast(in, buf, 1, COPY_BUF);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) break;
     if (n < 0) {

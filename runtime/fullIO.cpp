@@ -1,11 +1,22 @@
 // Whole reads and writes on a descriptor.
 #include "runtime/fullIO.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
+
+// Once the break handler is installed, Ctrl-C is held everywhere but inside the transfers
+// (see holdBreaksOutsideTransfers).
+bool breaksHeld = false;
+sigset_t breakSet;
+
+template <class Call> ssize_t inWindow(Call call, size_t done, size_t k) {
+  BreakWindow w;
+  return call(done, k);
+}
 
 // No single call asks for more than a signed 32-bit count.
 constexpr size_t MAX_CALL = 0x7fffffff;
@@ -17,7 +28,7 @@ size_t callSize(size_t n) { return n > MAX_CALL ? MAX_CALL : n; }
 template <class Call> long readLoop(size_t least, size_t most, Call call) {
   size_t got = 0;
   while (got < least) {
-    ssize_t r = call(got, callSize(most - got));
+    ssize_t r = inWindow(call, got, callSize(most - got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -31,7 +42,7 @@ template <class Call> long readLoop(size_t least, size_t most, Call call) {
 template <class Call> long writeLoop(size_t n, Call call) {
   size_t put = 0;
   while (put < n) {
-    ssize_t w = call(put, callSize(n - put));
+    ssize_t w = inWindow(call, put, callSize(n - put));
     if (w < 0 && errno == EINTR) continue;
     if (w == 0) errno = 0;
     if (w <= 0) break;
@@ -71,4 +82,22 @@ long readAtLeast(int fd, void* buf, size_t least, size_t most) {
   return readLoop(least, most, [&](size_t done, size_t k) {
     return read(fd, static_cast<char*>(buf) + done, k);
   });
+}
+
+BreakWindow::BreakWindow() {
+  if (breaksHeld) sigprocmask(SIG_UNBLOCK, &breakSet, nullptr);
+}
+
+BreakWindow::~BreakWindow() {
+  if (!breaksHeld) return;
+  const int e = errno;   // the call's, for its caller
+  sigprocmask(SIG_BLOCK, &breakSet, nullptr);
+  errno = e;
+}
+
+void holdBreaksOutsideTransfers() {
+  sigemptyset(&breakSet);
+  sigaddset(&breakSet, SIGINT);
+  sigprocmask(SIG_BLOCK, &breakSet, nullptr);
+  breaksHeld = true;
 }

@@ -20,3 +20,19 @@ long pwriteFull(int fd, const void* buf, size_t n, off_t at);
 // buffer refill wants, since a pipe hands over what it has and is not waited on for more. The
 // bytes read (fewer than least only at the end of the file), or -1 when reading fails.
 long readAtLeast(int fd, void* buf, size_t least, size_t most);
+
+// The break handler ends the run from inside the signal (through ourExit: exit hooks, exit),
+// which is sound only where the program holds no lock of the C library and no half-made heap
+// block. From this call on, Ctrl-C is held everywhere but inside the transfers above, where the
+// programs do their waiting: a Ctrl-C is taken at the next read or write, at the latest one
+// buffer load later.
+void holdBreaksOutsideTransfers();
+
+// Lets a held Ctrl-C in for the time of one system call made outside the transfers above.
+class BreakWindow {
+ public:
+  BreakWindow();
+  ~BreakWindow();
+  BreakWindow(const BreakWindow&) = delete;
+  BreakWindow& operator=(const BreakWindow&) = delete;
+};

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 
 namespace {
 
@@ -21,4 +22,5 @@ void ourInit() {
     Error("ourInit: Couldn't initialize interrupt handler\n");
     ourExit(EXIT_NOBREAK);
   }
+  holdBreaksOutsideTransfers();
 }
