@@ -41,10 +41,26 @@ std::vector<Face> cube(Vec3 c, float h) {
   return faces;
 }
 
-void addFaces(SceneBuilder& b, const Shader& shader, const std::vector<Face>& faces) {
+void addFaces(SceneBuilder& b, const Shader& shader, const std::vector<Face>& faces, bool indexed) {
   std::vector<double> values;
   Polys polys;
   int first = 0;
+  if (indexed) {
+    int vertex = 0;
+    for (const Face& f : faces) {
+      polys.polys.push_back(Poly{static_cast<int>(polys.polys.size()), 0, static_cast<int>(f.corners.size() + 1),
+                                 static_cast<int>(polys.vertNums.size())});
+      for (size_t k = 0; k < f.corners.size(); ++k) {
+        auto v = vertex6(f.corners[k], f.normal);
+        values.insert(values.end(), v.begin(), v.end());
+        polys.vertNums.push_back(vertex + static_cast<int>(k));
+      }
+      polys.vertNums.push_back(vertex);
+      vertex += static_cast<int>(f.corners.size());
+    }
+    b.attrs({shader}).verts({.values = values}).indexed(polys);
+    return;
+  }
   for (const Face& f : faces) {
     std::vector<Vec3> ring = f.corners;
     ring.push_back(ring.front());

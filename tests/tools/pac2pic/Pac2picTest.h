@@ -33,8 +33,9 @@ Face axisRect(Vec3 c, Vec3 n, float h1, float h2);
 std::vector<Face> cube(Vec3 centre, float half);
 
 // One polygon group: an attribute list of one shader, the faces' vertices (closed polygons, each
-// vertex with its face's normal) and a simple polygon list.
-void addFaces(SceneBuilder& b, const Shader& shader, const std::vector<Face>& faces);
+// vertex with its face's normal) and a simple polygon list; or an indexed list whose vertex
+// numbers close each polygon over its corners.
+void addFaces(SceneBuilder& b, const Shader& shader, const std::vector<Face>& faces, bool indexed = false);
 
 // A light list; every light with its own colour (intensity 1).
 struct LightSpec {

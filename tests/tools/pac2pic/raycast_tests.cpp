@@ -24,11 +24,14 @@ struct Layout {
   Vec3 direction;  // light 0: toward the light
   Vec3 position;   // light 1
   bool eyeInside;  // the eye lies in light 1's shadow volume
+  bool indexed;    // the cube as an indexed polygon list
 };
 
 const Layout LAYOUTS[] = {
-    {"eye_outside", {0, -50, 1200}, 100, {-0.4f, 1, 0.3f}, {300, 400, 900}, false},
-    {"eye_inside", {0, 250, 1300}, 100, {0.3f, 1, -0.2f}, {0, 400, 1500}, true},
+    {"eye_outside", {0, -50, 1200}, 100, {-0.4f, 1, 0.3f}, {300, 400, 900}, false, false},
+    {"eye_inside", {0, 250, 1300}, 100, {0.3f, 1, -0.2f}, {0, 400, 1500}, true, false},
+    {"eye_outside_indexed", {0, -50, 1200}, 100, {-0.4f, 1, 0.3f}, {300, 400, 900}, false, true},
+    {"eye_inside_indexed", {0, 250, 1300}, 100, {0.3f, 1, -0.2f}, {0, 400, 1500}, true, true},
 };
 
 using V3 = std::array<double, 3>;
@@ -43,7 +46,7 @@ TEST_P(RayCast, GroundShadowsAgreeWithRaysTowardTheLights) {
   addLights(b, {{0, s.direction, {255, 0, 0, 0}}, {1, s.position, {0, 255, 0, 0}}});
   addFaces(b, Shader{.color = {255, 255, 255, 255}, .ka = 0.2f, .kd = 0.6f},
            {axisRect({0, GROUND_Y, (GROUND_NEAR + GROUND_FAR) / 2}, {0, 1, 0}, GROUND_HALF_X, (GROUND_FAR - GROUND_NEAR) / 2)});
-  addFaces(b, Shader{.color = {0, 0, 255, 255}, .ka = 0.2f, .kd = 0.6f}, box);
+  addFaces(b, Shader{.color = {0, 0, 255, 255}, .ka = 0.2f, .kd = 0.6f}, box, s.indexed);
   b.write(file("in.pac"));
   shadow();
   const View view{320, 240, 60};

@@ -27,6 +27,7 @@ struct ShadeCase {
   Shader shader;
   std::vector<std::string> options;
   FixPixel expected;
+  bool indexed = false;
 };
 
 class SquareShading : public Pac2pic, public ::testing::WithParamInterface<ShadeCase> {};
@@ -37,6 +38,7 @@ class SquareShading : public Pac2pic, public ::testing::WithParamInterface<Shade
 const ShadeCase SHADE_CASES[] = {
     {"flat", true, Shader{.shader = 1, .color = {200, 100, 40, 255}, .ka = 0.25f, .kd = 0.5f}, {}, {150, 75, 30, 255}},
     {"gouraud", true, Shader{.shader = 2, .color = {200, 100, 40, 255}, .ka = 0.25f, .kd = 0.5f}, {}, {150, 75, 30, 255}},
+    {"indexed", true, Shader{.shader = 2, .color = {200, 100, 40, 255}, .ka = 0.25f, .kd = 0.5f}, {}, {150, 75, 30, 255}, true},
     {"no_ambient", true, Shader{.shader = 1, .color = {200, 100, 40, 255}, .ka = 0.25f, .kd = 0.5f}, {"-a", "0"}, {100, 50, 20, 255}},
     {"twice_ambient", true, Shader{.shader = 1, .color = {200, 100, 40, 255}, .ka = 0.25f, .kd = 0.5f}, {"-a", "2"}, {200, 100, 40, 255}},
     // 200 * (0.25 + 0.5 * 0.57735) = 107.7
@@ -53,7 +55,7 @@ TEST_P(SquareShading, CoversThePixelsWhoseCentresAreInside) {
   if (c.lightList) addLights(b, {{0, {0, 0, -1}}});
   Face f = facingSquare(1000, 100);
   if (std::string(c.name) == "seen_from_behind") f = axisRect({0, 0, 1000}, {0, 0, 1}, 100, 100);
-  addFaces(b, c.shader, {f});
+  addFaces(b, c.shader, {f}, c.indexed);
   b.write(file("in.pac"));
   std::vector<std::string> args = {"-r", "64", "48"};
   args.insert(args.end(), c.options.begin(), c.options.end());
