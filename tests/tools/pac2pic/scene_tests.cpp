@@ -100,6 +100,34 @@ TEST_F(Pac2pic, TheNearerOfTwoSquaresIsSeen) {
   }
 }
 
+// A polygon's shader may lie at the end of a chain: through a facet entry to a table
+// descriptor, and through its link to the shader. The chain lives in an included file, which
+// is read in its place in each walk.
+TEST_F(Pac2pic, ShadersAreFoundThroughFacetsAndLinks) {
+  SceneBuilder inc;
+  addLights(inc, {{0, {0, 0, -1}}});
+  inc.facets({.entries = {facetEntry(1, 1)}});
+  std::vector<double> v;
+  for (const Vec3& p : facingSquare(1000, 100).corners) {
+    auto x = vertex6(p, {0, 0, -1});
+    v.insert(v.end(), x.begin(), x.end());
+  }
+  inc.attrs({Shader{.color = {0, 255, 0, 255}, .kd = 1}, Table{.name = "wood", .link = 2},
+             Shader{.color = {255, 0, 0, 255}, .kd = 1}})
+      .verts({.values = v})
+      .simple({.polys = {{0, -2, 4, 0}}});
+  inc.write(file("square.pac"));
+  SceneBuilder b;
+  b.include("square.pac");
+  b.write(file("in.pac"));
+  RunResult r = pac2pic({"-r", "64", "48", "in.pac", "out.pic"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto px = picture("out.pic", SMALL);
+  EXPECT_EQ(at(px, SMALL, 30, 24), (FixPixel{255, 0, 0, 255}));
+  EXPECT_EQ(at(px, SMALL, SQ_LEFT, SQ_TOP), (FixPixel{255, 0, 0, 255}));
+  EXPECT_EQ(at(px, SMALL, SQ_LEFT - 1, SQ_TOP), NONE);
+}
+
 // A polygon that reaches in front of the near distance (384 for the default camera, or the
 // camera's own) is cut there: the square reaching from z 100 to 900 is seen only beyond it.
 TEST_F(Pac2pic, PolygonsAreCutAtTheCamerasNearDistance) {
