@@ -25,10 +25,20 @@ uint32_t edMask = 0, evMask = 0;
 
 bool linear = false;
 
+// One step of a multiplicative hash over 32-bit words, with the final mix of MurmurHash3 so
+// that the low bits, which pick the slot, depend on every bit of the key.
 uint32_t mix(uint32_t h, uint32_t v) {
-  h ^= v;
-  h *= 0x9E3779B1u;
-  return h ^ (h >> 15);
+  h ^= v * 0xCC9E2D51u;
+  h = (h << 13 | h >> 19) * 5u + 0xE6546B64u;
+  return h;
+}
+
+uint32_t finish(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  return h ^ (h >> 16);
 }
 
 uint32_t floatBits(float f) {
@@ -39,13 +49,13 @@ uint32_t floatBits(float f) {
   return u;
 }
 
-uint32_t pointHash(Vec3f p) { return mix(mix(mix(0x811C9DC5u, floatBits(p.x)), floatBits(p.y)), floatBits(p.z)); }
+uint32_t pointHash(Vec3f p) { return finish(mix(mix(mix(0x811C9DC5u, floatBits(p.x)), floatBits(p.y)), floatBits(p.z))); }
 
 // An edge's key ignores its direction: a use from b to a finds the record of a to b.
 uint32_t edgeHash(int16_t light, int16_t attr, int32_t a, int32_t b) {
   int32_t lo = a < b ? a : b, hi = a < b ? b : a;
   uint32_t h = mix(0x811C9DC5u, static_cast<uint16_t>(light) | static_cast<uint32_t>(static_cast<uint16_t>(attr)) << 16);
-  return mix(mix(h, static_cast<uint32_t>(lo)), static_cast<uint32_t>(hi));
+  return finish(mix(mix(h, static_cast<uint32_t>(lo)), static_cast<uint32_t>(hi)));
 }
 
 bool sameEdge(const EdgeRec& e, int16_t light, int16_t attr, int32_t a, int32_t b) {
@@ -126,9 +136,11 @@ int32_t findEdge(int16_t light, int16_t attr, int32_t a, int32_t b) {
 
 void beginEdgeList(int32_t edgeUses) {
   freeEdgeList();
-  maxed = edgeUses > 16 ? edgeUses : 16;
-  // Each use brings at most two new points.
-  maxev = 2 * maxed;
+  // Where polygons meet, two uses share an edge and several edges a point: tables sized for the
+  // bound (a record and two points a use) would be mostly empty, and their slots scattered over
+  // more memory than the caches hold.
+  maxed = edgeUses / 2 > 16 ? edgeUses / 2 : 16;
+  maxev = maxed;
   ed = static_cast<EdgeRec*>(getLBytes(sizeof(EdgeRec) * static_cast<uint64_t>(maxed)));
   ev = static_cast<Vec3f*>(getLBytes(sizeof(Vec3f) * static_cast<uint64_t>(maxev)));
   uint32_t edSize = slotsFor(maxed), evSize = slotsFor(maxev);
@@ -180,7 +192,7 @@ void addedge(Vec3f p, Vec3f q, int16_t attr, int16_t light) {
     }
   }
   roomForEdge();
-  ed[edknt] = EdgeRec{light, 1, attr, a, b};
+  ed[edknt] = EdgeRec{light, attr, 1, a, b};
   insertEdge(edknt);
   ++edknt;
 }

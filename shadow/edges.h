@@ -14,13 +14,14 @@
 
 struct EdgeRec {
   int16_t light;  // light number of the polygon's shader (sp)
-  int32_t count;  // uses from a to b minus uses from b to a
   int16_t attr;   // the polygon's attribute index
+  int32_t count;  // uses from a to b minus uses from b to a
   int32_t a;      // index of the first end point
   int32_t b;      // index of the second end point
 };
 
-// Begins an empty table with room for edgeUses uses (it grows beyond when needed).
+// Begins an empty table for about edgeUses uses: it starts at room for the edges and points that
+// many uses of a closed surface make, and grows as it fills.
 void beginEdgeList(int32_t edgeUses);
 
 // Builds the table of a cap list: every edge (k - 1, k) of every polygon, in order. 0, or 1
