@@ -1,6 +1,9 @@
 // The display parameter file "display.par": one keyword and one value per line.
 #include "display/DispParams.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -9,6 +12,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/open.h"
+#include "runtime/regularFile.h"
 
 // The window fields line up with the display's window record.
 static_assert(offsetof(DispParams, screenxres) == offsetof(DispArea, xres));
@@ -34,6 +38,22 @@ bool nextWord(char** pos, char** word) {
 int16_t flag(const char* value) { return strcmp(value, "on") == 0 ? 1 : 0; }
 
 int16_t integer(const char* value) { return static_cast<int16_t>(strtol(value, nullptr, 10)); }
+
+// "display.par", here or in the PRMSPATH directory; null when there is none. Only a regular
+// file is read: a directory or a device is passed over with a message, like a missing file,
+// and a FIFO is not waited on for a writer.
+FILE* openParams() {
+  const int fd = path_open("PRMSPATH", "display.par", O_RDONLY | O_REGULAR_CHECK);
+  if (fd < 0) return nullptr;
+  if (const char* kind = notRegular(fd)) {
+    close(fd);
+    Error("getDispParams: 'display.par' is %s, not a regular file; it is not read\n", kind);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "r");
+  if (!f) close(fd);
+  return f;
+}
 
 }  // namespace
 
@@ -103,7 +123,7 @@ void getDispParams(Display* d, DispParams* p) {
   p->screenysize = d->window.ysize;
   p->shrinkfactor = d->shrink;
 
-  if (FILE* f = path_fopen("PRMSPATH", "display.par", "rt")) {
+  if (FILE* f = openParams()) {
     // Lines are read 99 characters at a time; the rest of a longer line reads as a line of its own.
     char line[100];
     while (fgets(line, sizeof line, f)) {

@@ -9,6 +9,26 @@
 #include "display/vesa.h"
 #include "runtime/getBytes.h"
 
+namespace {
+
+void freeTables(Display* d) {
+  freeBytes(d->dacBuf);
+  freeBytes(d->red);
+  freeBytes(d->green);
+  freeBytes(d->blue);
+}
+
+// Frees the display; 1 when the card was switched off and its screen could not be written.
+int closeDisplay(Display* d) {
+  freeTables(d);
+  // The video mode stays: what is on the screen stays there.
+  const int rc = vbeClose();
+  freeObject(d);
+  return rc;
+}
+
+}  // namespace
+
 Display* newDisplay() {
   Display* d = static_cast<Display*>(newObject(sizeof(Display)));
   *d = Display{};
@@ -18,7 +38,11 @@ Display* newDisplay() {
   d->red = static_cast<uint8_t*>(getBytes(256));
   d->green = static_cast<uint8_t*>(getBytes(256));
   d->blue = static_cast<uint8_t*>(getBytes(256));
-  vbeOpen();
+  if (vbeOpen()) {
+    freeTables(d);
+    freeObject(d);
+    return nullptr;
+  }
   if (attachDisplay(d)) {
     freeDisplay(d);
     return nullptr;
@@ -62,13 +86,10 @@ Display* newDisplay() {
   return d;
 }
 
-void freeDisplay(Object* obj) {
-  Display* d = static_cast<Display*>(obj);
-  freeBytes(d->dacBuf);
-  freeBytes(d->red);
-  freeBytes(d->green);
-  freeBytes(d->blue);
-  // The video mode stays: what is on the screen stays there.
-  vbeClose();
-  freeObject(obj);
+
+void freeDisplay(Object* obj) { closeDisplay(static_cast<Display*>(obj)); }
+
+int releaseDisplay(Display* d) {
+  if (!d || --d->refKnt > 0) return 0;
+  return closeDisplay(d);
 }

@@ -154,12 +154,18 @@ struct Display : Object {
 // Opens the VESA SVGA display: powers the (emulated) card on from its screen file, brings it into
 // the video mode that WINDOW_KORV asks for (or keeps the current one), and fills the record and its
 // method table. The palette is untouched and the filter type -1 until the caller sets attribute 1.
-// Returns the display with no holder yet (take a reference), or null after a message.
-// The display is released with dropObj; releasing it leaves the picture on the screen.
+// Returns the display with no holder yet (take a reference), or null after a message; a screen
+// file that is no screen (vbeOpen) is such a failure.
+// The display is released with releaseDisplay (or dropObj, which does not tell whether the
+// screen was kept); releasing it leaves the picture on the screen.
 Display* newDisplay();
 
 // The free method: frees the record's tables and powers the card off, which keeps its screen.
 void freeDisplay(Object* obj);
+
+// Drops a reference to the display, freeing it at the last one. 1 when that powered the card
+// off and its screen file could not be written (after vbeClose's message), else 0.
+int releaseDisplay(Display* d);
 
 // The display's name, or "VESA SVGA" for null.
 const char* getDispName(const Display* d);

@@ -210,47 +210,64 @@ void paletteBlock(VbeRegs* r, bool write) {
 
 bool screenSizeOk(int width, int height) { return videoModeOfSize(width, height) != nullptr; }
 
-// Starts the card from its screen file, or in text mode.
-void powerOn() {
+// Starts the card from its screen file, or in text mode. False, with the card off, when the
+// name holds a file of the user's that is no screen: the card would replace it at the end.
+bool powerOn() {
   card.kind = nextKind;
   card.mode = VIDEO_TEXT;
   card.winPos[0] = card.winPos[1] = 0;
   card.changed = false;
   card.counts = VbeCounts{};
-  card.vramBytes = static_cast<uint32_t>(card.kind.memoryKB) * 1024u;
-  card.vram = static_cast<uint8_t*>(calloc(card.vramBytes ? card.vramBytes : 1, 1));
-  if (!card.vram) {
-    Error("vbeOpen: no memory for the video memory\n");
-    ourExit(EXIT_RESOURCE);
-  }
   // The DAC of a card that shows nothing yet: a grey ramp.
   for (int i = 0; i < 256; ++i) card.dac[3 * i] = card.dac[3 * i + 1] = card.dac[3 * i + 2] = static_cast<uint8_t>(i >> 2);
   buildRom();
 
-  const char* name = getDefault("SCREEN_KORV", "korvscreen.png");
-  card.keepScreen = strlen(name) < sizeof card.screenName;
-  if (!card.keepScreen) {
-    Error("vbeOpen: screen file name too long, the screen is not kept\n");
-    return;
-  }
-  strcpy(card.screenName, name);
   uint8_t* pixels = nullptr;
   int width = 0, height = 0;
   uint8_t dac[768];
-  const int got = readScreenPng(card.screenName, screenSizeOk, &pixels, &width, &height, dac);
-  if (got < 0) return;
-  if (got > 0) {
-    Error("vbeOpen: '%s' is not a palette PNG of a video mode's size, the card starts in text mode\n",
-          card.screenName);
-    return;
+  const char* name = getDefault("SCREEN_KORV", "korvscreen.png");
+  card.keepScreen = strlen(name) < sizeof card.screenName;
+  ScreenFile got = SCREEN_ABSENT;
+  if (card.keepScreen) {
+    strcpy(card.screenName, name);
+    const char* kind = nullptr;
+    got = readScreenPng(card.screenName, screenSizeOk, &pixels, &width, &height, dac, &kind);
+    switch (got) {
+      case SCREEN_OK:
+      case SCREEN_ABSENT:
+        break;
+      case SCREEN_NOT_SCREEN:
+        Error("vbeOpen: screen file '%s' is not an 8-bit palette PNG of a video mode's size\n", name);
+        return false;
+      case SCREEN_NOT_REGULAR:
+        Error("vbeOpen: screen file '%s' is %s, not a regular file\n", name, kind);
+        return false;
+      case SCREEN_BROKEN_LINK:
+        Error("vbeOpen: screen file '%s' is a link to nothing\n", name);
+        return false;
+      case SCREEN_UNREADABLE:
+        Error("vbeOpen: screen file '%s' cannot be read\n", name);
+        return false;
+    }
+  } else {
+    Error("vbeOpen: screen file name too long, the screen is not kept\n");
   }
+
+  card.vramBytes = static_cast<uint32_t>(card.kind.memoryKB) * 1024u;
+  card.vram = static_cast<uint8_t*>(calloc(card.vramBytes ? card.vramBytes : 1, 1));
+  if (!card.vram) {
+    free(pixels);
+    Error("vbeOpen: no memory for the video memory\n");
+    ourExit(EXIT_RESOURCE);
+  }
+  if (got != SCREEN_OK) return true;
   const VideoMode* m = videoModeOfSize(width, height);
   const int pitch = pitchOf(m->mode);
   if (!canShow(m->mode) || static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height) > card.vramBytes) {
     Error("vbeOpen: the card has no mode for the %d x %d screen of '%s', it starts in text mode\n",
           width, height, card.screenName);
     free(pixels);
-    return;
+    return true;
   }
   card.mode = m->mode;
   for (int y = 0; y < height; ++y)
@@ -258,21 +275,27 @@ void powerOn() {
            pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width));
   memcpy(card.dac, dac, sizeof dac);
   free(pixels);
+  return true;
 }
 
-void powerOff() {
+// Writes the screen back when it was changed; false when that failed.
+bool powerOff() {
   const VideoMode* m = videoModeOf(card.mode);
   const int pitch = pitchOf(card.mode);
+  bool ok = true;
   if (card.keepScreen && card.changed && m &&
       static_cast<uint64_t>(pitch) * static_cast<uint64_t>(m->height) <= card.vramBytes) {
-    if (writeScreenPng(card.screenName, card.vram, pitch, m->width, m->height, card.dac) != 0)
+    if (writeScreenPng(card.screenName, card.vram, pitch, m->width, m->height, card.dac) != 0) {
       Error("vbeClose: Error writing screen file '%s'\n", card.screenName);
+      ok = false;
+    }
   }
   free(card.vram);
   card.vram = nullptr;
   card.vramBytes = 0;
   card.mode = VIDEO_TEXT;
   card.changed = false;
+  return ok;
 }
 
 }  // namespace
@@ -298,13 +321,16 @@ VbeCard vbeDefaultCard() {
 
 void vbeSetCard(const VbeCard& kind) { nextKind = kind; }
 
-void vbeOpen() {
-  if (card.users++ == 0) powerOn();
+int vbeOpen() {
+  if (card.users == 0 && !powerOn()) return 1;
+  ++card.users;
+  return 0;
 }
 
-void vbeClose() {
-  if (card.users <= 0) return;
-  if (--card.users == 0) powerOff();
+int vbeClose() {
+  if (card.users <= 0) return 0;
+  if (--card.users == 0 && !powerOff()) return 1;
+  return 0;
 }
 
 void vbeInt10(VbeRegs* r) {

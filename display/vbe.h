@@ -116,11 +116,15 @@ enum : uint16_t { VBE_ROM_SEG = 0xC000 };
 uint8_t* vbeSpan(uint16_t segment, uint16_t offset, uint32_t len, int access);
 
 // Switches the card on: the first caller starts it from the screen file (no file: text mode 3;
-// a file that is not a palette PNG of a video mode's size: text mode, after a warning).
-void vbeOpen();
+// a screen of a mode the card lacks: text mode, after a warning). A name that holds anything
+// but a screen (an 8-bit palette PNG of a video mode's size, or a link to one) is a file of the
+// user's that the card would replace when it is switched off: the card stays off, after a
+// message, and 1 is returned. 0 when the card is on.
+int vbeOpen();
 // Switches it off again: the last caller writes the screen file back when the card is in a
-// graphics mode and the screen or palette was changed, then frees the video memory.
-void vbeClose();
+// graphics mode and the screen or palette was changed, then frees the video memory. 1, after
+// "vbeClose: Error writing screen file '<name>'\n", when the screen could not be written.
+int vbeClose();
 
 // What kind of card the machine has. Tests set another one; it takes effect at the next vbeOpen
 // that switches the card on.

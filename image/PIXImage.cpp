@@ -2,9 +2,13 @@
 // else. Whoever opens one sets the resolution.
 #include "image/PIXImage.h"
 
+#include <cerrno>
+
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
+#include "runtime/regularFile.h"
+#include "runtime/runFiles.h"
 
 Image* newPIXImage() {
   Image* img = static_cast<Image*>(newObject(sizeof(Image)));
@@ -36,13 +40,18 @@ int PIXopenImage(Image* img, const char* name, int flags) {
     Error("PIXopenImage: NULL image '%s'\n", name);
     return 1;
   }
-  int fd = ourOpen(name, flags | O_BINARY);
+  int fd = ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK);
   if (fd < 0) {
     img->fd = -1;
     Error("PIXopenImage: Error opening '%s'\n", name);
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);
+  // Preparing a level seeks to the start of the file; a FIFO opened for it must not wait.
+  if (const char* kind = notRegular(fd)) {
+    Error("PIXopenImage: '%s' is %s, not a regular file\n", name, kind);
+    return 1;
+  }
   attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_READ;
@@ -54,10 +63,15 @@ int creatPIXImage(Image* img, const char* name, int flags, int format) {
     Error("creatPIXImage: NULL image '%s'\n", name);
     return 1;
   }
-  int fd = ourOpen(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
+  // Preparing a level positions the file at its start.
+  int fd = openOutput(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW, OUTPUT_SEEK);
   if (fd < 0) {
     img->fd = -1;
-    Error("creatPIXImage: Error opening '%s'\n", name);
+    if (errno == ESPIPE)
+      Error("creatPIXImage: Cannot write '%s': a PIX image needs a file that can be positioned\n",
+            name);
+    else
+      Error("creatPIXImage: Error opening '%s'\n", name);
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);

@@ -48,6 +48,15 @@ int cmapEntries(const TAVImage* tav) {
   return tav->cmapCount > TAV_CMAP_ENTRIES ? TAV_CMAP_ENTRIES : tav->cmapCount;
 }
 
+// The entries a map in the file must hold, of the entries asked for: a colour-map file holds
+// the length its header gives (none given: whatever is there), an image with its map holds the
+// whole map, since its scanlines begin after it.
+int cmapNeeded(const TAVImage* tav, int entries) {
+  if (tav->header->format != TAVIMG_COLORMAP) return entries;
+  const int32_t len = tav->header->cmaplen;
+  return len <= 0 ? 0 : len < entries ? static_cast<int>(len) : entries;
+}
+
 }  // namespace
 
 int TAVgetCMap(Image* img) {
@@ -59,9 +68,11 @@ int TAVgetCMap(Image* img) {
     return 1;
   }
   if (!tav->cmap) tav->cmap = TAVnewCMap();
-  // A read error is not taken for a short map: it fails like a map that is missing.
-  long got = readFull(img->fd, tav->cmap, static_cast<size_t>(cmapEntries(tav)) * 4);
-  if (got <= 0) {
+  // A read error is not taken for a short map: it fails like a map that is missing, and so
+  // does a map cut short of what the file says it holds.
+  const int entries = cmapEntries(tav);
+  long got = readFull(img->fd, tav->cmap, static_cast<size_t>(entries) * 4);
+  if (got <= 0 || got / 4 < cmapNeeded(tav, entries)) {
     Error("TAVgetCMap: Error reading colormap\n");
     TAVfreeCMap(tav->cmap);
     tav->cmap = nullptr;

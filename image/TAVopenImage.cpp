@@ -5,6 +5,7 @@
 #include "runtime/Error.h"
 #include "runtime/open.h"
 #include "runtime/ourOpen.h"
+#include "runtime/regularFile.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ int readTables(Image* img, const char* who, const char* name) {
   if (img->fd < 0) {
     img->fd = -1;
     Error("%s: Error opening '%s'\n", who, name);
+    return 1;
+  }
+  // An image is read with seeks, and a FIFO opened for it must not wait for a writer.
+  if (const char* kind = notRegular(img->fd)) {
+    Error("%s: '%s' is %s, not a regular file\n", who, name, kind);
     return 1;
   }
   if (TAVgetHeader(img)) return 1;
@@ -37,7 +43,7 @@ int TAVopenImage(Image* img, const char* name, int flags) {
     Error("TAVopenImage: NULL image '%s'\n", name);
     return 1;
   }
-  img->fd = static_cast<int16_t>(ourOpen(name, flags | O_BINARY));
+  img->fd = static_cast<int16_t>(ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK));
   return readTables(img, "TAVopenImage", name);
 }
 
@@ -46,6 +52,6 @@ int TAVpathOpen(Image* img, const char* pathEnv, const char* name, int flags) {
     Error("TAVpathOpen: NULL image '%s'\n", name);
     return 1;
   }
-  img->fd = static_cast<int16_t>(path_open(pathEnv, name, flags | O_BINARY));
+  img->fd = static_cast<int16_t>(path_open(pathEnv, name, flags | O_BINARY | O_REGULAR_CHECK));
   return readTables(img, "TAVpathOpen", name);
 }

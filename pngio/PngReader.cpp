@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/runtimeLib.h"
@@ -84,6 +86,33 @@ void setTransforms(PngReader* r) {
     png_error(png, "unsupported pixel layout");
 }
 
+// The memory an interlaced file may take, in MiB: PNGMEM_KORV when it is a positive whole
+// number, else 256.
+uint64_t interlaceLimitMiB() {
+  const char* v = ourGetEnv("PNGMEM_KORV");
+  if (v) {
+    char* end;
+    const long long mib = strtoll(v, &end, 10);
+    if (end != v && *end == 0 && mib > 0) return static_cast<uint64_t>(std::min(mib, 1ll << 30));
+  }
+  return 256;
+}
+
+// An interlaced file is decoded whole (a row is complete only after the last pass), so a
+// header claiming a large picture would take that much memory however little data follows:
+// the size is checked before any row is made.
+void checkInterlaceMemory(PngReader* r) {
+  const uint64_t need = static_cast<uint64_t>(r->width) * 4 * r->height +
+                        static_cast<uint64_t>(r->height) * sizeof(uint8_t*);
+  const uint64_t limit = interlaceLimitMiB();
+  if (need > limit * 1024 * 1024) {
+    Error("%s: '%s' is interlaced and needs %ld MiB to decode, above the %ld MiB limit (PNGMEM_KORV)\n",
+          r->pgmName, r->name, static_cast<long>((need + 1024 * 1024 - 1) / (1024 * 1024)),
+          static_cast<long>(limit));
+    ourExit(EXIT_RESOURCE);
+  }
+}
+
 }  // namespace
 
 PngReader* pngOpenRead(const char* pgmName, const char* name) {
@@ -128,6 +157,7 @@ PngReader* pngOpenRead(const char* pgmName, const char* name) {
   r->height = h;
   findTitle(r);
   setTransforms(r);
+  if (r->interlaced) checkInterlaceMemory(r);
   return r;
 }
 

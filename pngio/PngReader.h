@@ -30,7 +30,9 @@ struct PngReader {
 
 // Opens a PNG file and reads its header chunks. A file that cannot be opened ends the run with
 // exit code 10; one that is not a PNG file or is damaged with 13, after
-// "<program>: Error reading '<name>': <what>\n" (or "... is not a PNG file").
+// "<program>: Error reading '<name>': <what>\n" (or "... is not a PNG file"). An interlaced
+// file, which is decoded whole, is refused with exit code 1 when it needs more memory than the
+// limit (256 MiB, or PNGMEM_KORV in MiB).
 PngReader* pngOpenRead(const char* pgmName, const char* name);
 
 // The next row, width x 4 bytes. Non-interlaced files are decoded into row (which must hold

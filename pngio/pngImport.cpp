@@ -4,7 +4,6 @@
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/PngReader.h"
-#include "pngio/outputGuard.h"
 
 namespace {
 
@@ -43,6 +42,9 @@ void pngImport(const char* inName, const char* outName, const PngImport* opts) {
   }
   const int xRes = static_cast<int>(in->width);
   const int yRes = static_cast<int>(in->height);
+  // One row in memory: libpng decodes into it, and the encoder takes it from there.
+  widthTrap("input", xRes, 4, "line buffer");
+  rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(xRes) * sizeof(rgba8)));
 
   Image* out = takeObj(newImage(opts->kind));
   out->xRes = static_cast<int16_t>(xRes);
@@ -51,11 +53,7 @@ void pngImport(const char* inName, const char* outName, const PngImport* opts) {
   out->yOffset = opts->yOffset;
   setTitle(out, "png2pic", opts->title ? opts->title : in->title);
   if (out->creatImage(out, outName, 0, opts->format)) ourExit(EXIT_OPEN_OUT);
-  removeOnFailure(outName);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
-
-  // One row in memory: libpng decodes into it, and the encoder takes it from there.
-  rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(xRes) * sizeof(rgba8)));
   const bool grey = opts->format == IMG_1DBYTE;
   for (int k = 0; k < yRes; ++k) {
     rgba8* px = reinterpret_cast<rgba8*>(pngReadRow(in, reinterpret_cast<uint8_t*>(line)));
@@ -70,5 +68,4 @@ void pngImport(const char* inName, const char* outName, const PngImport* opts) {
   freeBytes(line);
 
   if (releaseImage(out)) ourExit(EXIT_WRITE);
-  keepOutput();
 }

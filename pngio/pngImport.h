@@ -13,6 +13,7 @@ struct PngImport {
 };
 
 // Reads the PNG inName ("-": standard input) and writes the image outName. Every failure ends
-// the run through ourExit with the system's code, and a failed run leaves no output behind.
-// Memory: one row of pixels, whatever the image's height (interlaced files excepted).
+// the run through ourExit with the system's code, and a failed run leaves the output as it was.
+// Memory: one row of pixels, whatever the image's height; an interlaced file takes the whole
+// picture, up to the limit of pngOpenRead.
 void pngImport(const char* inName, const char* outName, const PngImport* opts);

@@ -40,7 +40,9 @@ void fprintv(FILE* stream, const char* format, va_list args);
 // 'i' (int), 'l' (long), 'f' (double), 's' (string) or 0 (no conversion).
 const char* parseFmt(const char* pos, char* type);
 
-// Ends the process: runs the registered exit hooks (last registered first), then exits.
+// Ends the process: runs the registered exit hooks (last registered first), then exits. With 0
+// the run's outputs take their place first (11 when one cannot); every end removes the files
+// the run made and did not keep (runFiles.h).
 [[noreturn]] void ourExit(int code);
 
 // Registers something that must happen before the process ends through ourExit, such as

@@ -2,6 +2,7 @@
 #include "runtime/atArgs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,6 +29,53 @@ void append(char* word) { vec.push(word, 4); }
 void keepBuffer(char* buf) { bufs.push(buf, 5); }
 
 bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
+
+[[noreturn]] void readFailed(int fd, const char* fileName) {
+  close(fd);
+  Error("getFileArgs: Error reading file %s\n", fileName);
+  ourExit(EXIT_READ);
+}
+
+// The text of a file of the given size, in a kept buffer with a spare byte for the terminator of
+// a last word; null for an empty file, which adds nothing.
+char* readRegular(int fd, const char* fileName, off_t size, size_t* len) {
+  if (size <= 0) return nullptr;
+  char* buf = static_cast<char*>(getBytes(static_cast<size_t>(size) + 1));
+  keepBuffer(buf);
+  if (readFull(fd, buf, static_cast<size_t>(size)) != size) readFailed(fd, fileName);
+  *len = static_cast<size_t>(size);
+  return buf;
+}
+
+// The same for a pipe or a terminal ("-@ /dev/stdin", "-@ <(...)"), which has no size and
+// cannot seek: read to its end, the buffer doubling as the text comes.
+char* readToEnd(int fd, const char* fileName, size_t* len) {
+  size_t room = 4096, n = 0;
+  char* buf = static_cast<char*>(getBytes(room + 1));
+  for (;;) {
+    if (n == room) {
+      char* grown = static_cast<char*>(getBytes(2 * room + 1));
+      memcpy(grown, buf, n);
+      freeBytes(buf);
+      buf = grown;
+      room *= 2;
+    }
+    long got = readAtLeast(fd, buf + n, 1, room - n);
+    if (got < 0) {
+      freeBytes(buf);
+      readFailed(fd, fileName);
+    }
+    if (got == 0) break;
+    n += static_cast<size_t>(got);
+  }
+  if (n == 0) {
+    freeBytes(buf);
+    return nullptr;
+  }
+  keepBuffer(buf);
+  *len = n;
+  return buf;
+}
 
 }  // namespace
 
@@ -62,29 +110,23 @@ void getFileArgs(const char* name, const char* fileName, int mustExist) {
     }
     return;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0) readFailed(fd, fileName);
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    Error("%s: file %s is a directory\n", name, fileName);
+    usage();
+  }
   if (depth >= MAX_DEPTH) {
     close(fd);
     Error("getFileArgs: argument files nested too deep at %s\n", fileName);
     usage();
   }
-  off_t size = lseek(fd, 0, SEEK_END);
-  if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) {
-    close(fd);
-    Error("getFileArgs: Error reading file %s\n", fileName);
-    ourExit(EXIT_READ);
-  }
-  if (size == 0) {
-    close(fd);
-    return;
-  }
-  char* buf = static_cast<char*>(getBytes(static_cast<size_t>(size) + 1));
-  keepBuffer(buf);
-  long got = readFull(fd, buf, static_cast<size_t>(size));
+  size_t size = 0;
+  char* buf = S_ISREG(st.st_mode) ? readRegular(fd, fileName, st.st_size, &size)
+                                  : readToEnd(fd, fileName, &size);
   close(fd);
-  if (got != size) {
-    Error("getFileArgs: Error reading file %s\n", fileName);
-    ourExit(EXIT_READ);
-  }
+  if (!buf) return;
   buf[size] = 0;
 
   ++depth;

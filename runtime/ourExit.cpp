@@ -3,6 +3,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/atArgs.h"
+#include "runtime/runFiles.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void ourExit(int code) {
     void (*hook)() = exitHooks[--hookCnt];
     hook();
   }
+  // A success puts the outputs in place (endProgram has done so already); every end removes
+  // what the run made and did not keep, through exit.
+  if (code == EXIT_OK) code = keepRunFiles();
   exit(code);
 }
 

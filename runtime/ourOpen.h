@@ -1,4 +1,5 @@
-// The thinnest file openers; they print nothing and allocate nothing.
+// The thinnest file openers; they print nothing. Every file created through them goes through
+// openOutput (runFiles.h), so a program's outputs are written through temporary files.
 #pragma once
 
 #include <fcntl.h>
@@ -12,7 +13,8 @@
 // usual read and write permissions under the process umask, like any other tool's output.
 constexpr int PERM_RW = 0666;
 
-// open() with the given flags and, when creating, the permission; descriptor or -1.
+// open() with the given flags and, when creating (O_CREAT), the permission, through
+// openOutput; descriptor or -1.
 int ourOpen(const char* name, int flags, int perm = PERM_RW);
 
 // Creates or empties a file for writing (write-only, create, truncate, plus binary when mode

@@ -14,5 +14,6 @@
 #include "runtime/open.h"
 #include "runtime/ourGetEnv.h"
 #include "runtime/ourOpen.h"
+#include "runtime/runFiles.h"
 #include "runtime/skeleton.h"
 #include "runtime/version.h"

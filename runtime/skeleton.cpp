@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/Timer.h"
 #include "runtime/atArgs.h"
+#include "runtime/runFiles.h"
 #include "runtime/version.h"
 
 namespace {
@@ -27,6 +28,7 @@ void startProgram(const ProgramInfo& info, int argc, char** argv) {
   pgm = &info;
   setProgram(info.kind, info.usage);
   if (info.kind == PROGRAM_IMAGE) ourInit();   // umbragen runs without a break handler
+  installRunSignals(info.kind != PROGRAM_IMAGE);
   initTime();
   stamp(info.beginStamp);
   initAtArgs(&argc, &argv, info.name, nullptr);
@@ -60,9 +62,21 @@ const char* const* optionValues(int k) {
 
 void unknownOption() { unknownOption(args[pos]); }
 
-const char* const* beginWork() { return names; }
+const char* const* beginWork() {
+  UserFile files[MAX_FILE_NAMES];
+  int n = 0;
+  for (int i = 0; i < nameCnt; ++i) {
+    const FileRole role = pgm->files[i];
+    if (role == FILE_TEXT) continue;
+    const bool out = role == FILE_OUT || role == FILE_OUT_STD;
+    files[n++] = UserFile{names[i], out, role == FILE_IN_STD || role == FILE_OUT_STD};
+  }
+  guardUserFiles(files, n);
+  return names;
+}
 
 void endProgram(int code) {
+  if (code == EXIT_OK && keepRunFiles()) ourExit(EXIT_OPEN_OUT);
   freeAtArgs();
   stamp(pgm->endStamp);
   ourExit(code);

@@ -23,11 +23,15 @@
 #include "runtime/Program.h"
 
 // What a program does with each of its file names, in command-line order.
+// "-" is an ordinary name where the program opens its files by name (the image kinds), and
+// the standard stream where its reader or writer takes it so (PNG files, packet files).
 enum FileRole {
-  FILE_NONE,   // ends the list
-  FILE_IN,     // a file the program reads
-  FILE_OUT,    // a file the program writes
-  FILE_TEXT    // a positional argument that names no file (umbragen's match text)
+  FILE_NONE,      // ends the list
+  FILE_IN,        // a file the program reads
+  FILE_OUT,       // a file the program writes
+  FILE_IN_STD,    // a file the program reads; "-" is standard input
+  FILE_OUT_STD,   // a file the program writes; "-" is standard output
+  FILE_TEXT       // a positional argument that names no file (umbragen's match text)
 };
 
 constexpr int MAX_FILE_NAMES = 4;
@@ -46,7 +50,8 @@ struct ProgramInfo {
 };
 
 // Sets the program's constants and usage routine, installs the break handler (image
-// programs), starts the clock, prints the begin stamp and expands the argument files.
+// programs) and the signal path that removes the run's files (runFiles.h), starts the clock,
+// prints the begin stamp and expands the argument files.
 void startProgram(const ProgramInfo& info, int argc, char** argv);
 
 // Walks the expanded arguments and returns the letter of the next option: the second
@@ -64,11 +69,14 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 // "<program>: '<option>' unknown option\n" for the current option, and usage (exit 90).
 [[noreturn]] void unknownOption();
 
-// Every option is taken and checked: the run turns to the files. Returns the file names in
-// command-line order, null for those not given. Nothing is opened before this point, so a
-// check of the files against one another belongs here.
+// Every option is taken and checked: the run turns to the files. An output that is the same
+// file as an input or as another output ends the run here (exit 11), before anything is opened;
+// the outputs are registered, so that creating one writes a temporary file that takes its
+// place only when the run succeeds (runFiles.h). Returns the file names in command-line order,
+// null for those not given.
 const char* const* beginWork();
 
-// The run is over, with 0 when it succeeded: frees the argument vector, prints the end stamp
-// and exits with the code. A failure that ends the run elsewhere goes through ourExit alone.
+// The run is over, with 0 when it succeeded: puts the outputs in place, frees the argument
+// vector, prints the end stamp and exits with the code. A failure that ends the run elsewhere
+// goes through ourExit alone, which leaves every output path as it was.
 [[noreturn]] void endProgram(int code);

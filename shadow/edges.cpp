@@ -74,15 +74,14 @@ uint32_t slotsFor(int32_t n) {
   return size;
 }
 
-void insertPoint(int32_t i) {
-  uint32_t k = pointHash(ev[i]) & evMask;
+void insertPoint(int32_t i, uint32_t hash) {
+  uint32_t k = hash & evMask;
   while (evSlots[k] >= 0) k = (k + 1) & evMask;
   evSlots[k] = i;
 }
 
-void insertEdge(int32_t i) {
-  const EdgeRec& e = ed[i];
-  uint32_t k = edgeHash(e.light, e.attr, e.a, e.b) & edMask;
+void insertEdge(int32_t i, uint32_t hash) {
+  uint32_t k = hash & edMask;
   while (edSlots[k] >= 0) k = (k + 1) & edMask;
   edSlots[k] = i;
 }
@@ -107,7 +106,7 @@ void roomForPoint() {
   evSlots = newSlots(size);
   evMask = size - 1;
   for (int32_t i = 0; i < evknt; ++i)
-    if (vequal(ev[i], ev[i])) insertPoint(i);
+    if (vequal(ev[i], ev[i])) insertPoint(i, pointHash(ev[i]));
 }
 
 void roomForEdge() {
@@ -117,17 +116,17 @@ void roomForEdge() {
   uint32_t size = slotsFor(maxed);
   edSlots = newSlots(size);
   edMask = size - 1;
-  for (int32_t i = 0; i < edknt; ++i) insertEdge(i);
+  for (int32_t i = 0; i < edknt; ++i) insertEdge(i, edgeHash(ed[i].light, ed[i].attr, ed[i].a, ed[i].b));
 }
 
-// The record of the edge, or -1.
-int32_t findEdge(int16_t light, int16_t attr, int32_t a, int32_t b) {
+// The record of the edge, or -1; hash is the edge's.
+int32_t findEdge(int16_t light, int16_t attr, int32_t a, int32_t b, uint32_t hash) {
   if (linear) {
     for (int32_t i = 0; i < edknt; ++i)
       if (sameEdge(ed[i], light, attr, a, b)) return i;
     return -1;
   }
-  for (uint32_t k = edgeHash(light, attr, a, b) & edMask; edSlots[k] >= 0; k = (k + 1) & edMask)
+  for (uint32_t k = hash & edMask; edSlots[k] >= 0; k = (k + 1) & edMask)
     if (sameEdge(ed[edSlots[k]], light, attr, a, b)) return edSlots[k];
   return -1;
 }
@@ -153,6 +152,7 @@ void beginEdgeList(int32_t edgeUses) {
 
 int32_t addVertex(Vec3f p, bool* existed) {
   const bool comparable = vequal(p, p);
+  const uint32_t hash = comparable ? pointHash(p) : 0;
   if (comparable) {
     if (linear) {
       for (int32_t i = 0; i < evknt; ++i) {
@@ -162,7 +162,7 @@ int32_t addVertex(Vec3f p, bool* existed) {
         }
       }
     } else {
-      for (uint32_t k = pointHash(p) & evMask; evSlots[k] >= 0; k = (k + 1) & evMask) {
+      for (uint32_t k = hash & evMask; evSlots[k] >= 0; k = (k + 1) & evMask) {
         if (vequal(ev[evSlots[k]], p)) {
           *existed = true;
           return evSlots[k];
@@ -172,7 +172,7 @@ int32_t addVertex(Vec3f p, bool* existed) {
   }
   roomForPoint();
   ev[evknt] = p;
-  if (comparable) insertPoint(evknt);
+  if (comparable) insertPoint(evknt, hash);
   *existed = false;
   return evknt++;
 }
@@ -184,8 +184,9 @@ void addedge(Vec3f p, Vec3f q, int16_t attr, int16_t light) {
   int32_t b = addVertex(q, &qOld);
   // An edge with a new end point cannot have a record yet. Otherwise the record is unique:
   // a second one is only ever made when the search found none.
+  const uint32_t hash = edgeHash(light, attr, a, b);
   if (pOld && qOld) {
-    int32_t i = findEdge(light, attr, a, b);
+    int32_t i = findEdge(light, attr, a, b, hash);
     if (i >= 0) {
       ed[i].count += ed[i].a == a ? 1 : -1;
       return;
@@ -193,7 +194,7 @@ void addedge(Vec3f p, Vec3f q, int16_t attr, int16_t light) {
   }
   roomForEdge();
   ed[edknt] = EdgeRec{light, attr, 1, a, b};
-  insertEdge(edknt);
+  insertEdge(edknt, hash);
   ++edknt;
 }
 

@@ -1,4 +1,5 @@
 // The display parameter file "display.par" and its keywords.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -65,6 +66,16 @@ TEST_F(Params, DefaultsWithoutAFile) {
   EXPECT_EQ(d.window.xres, 640);
   EXPECT_EQ(d.window.x1, 639);
   EXPECT_EQ(d.shrink, 2);
+}
+
+TEST_F(Params, AParameterFileThatIsNoFileIsPassedOver) {
+  // Said so, and read as no file: the window stays the display's.
+  ASSERT_EQ(mkdir("display.par", 0700), 0);
+  std::string msg;
+  DispParams p = read(&msg);
+  EXPECT_EQ(msg, "getDispParams: 'display.par' is a directory, not a regular file; it is not read\n");
+  EXPECT_EQ(p.screenxres, 640);
+  EXPECT_EQ(d.window.xres, 640);
 }
 
 TEST_F(Params, Keywords) {

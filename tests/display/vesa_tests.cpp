@@ -1,10 +1,13 @@
 // The VESA SVGA device on the emulated card: choosing and setting the mode, the card's branches,
 // banked drawing and reading, the attributes, and the screen file between runs.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 
@@ -560,7 +563,8 @@ TEST_F(Vesa, TheScreenStaysBetweenRuns) {
   EXPECT_EQ(head.h, 480u);
   EXPECT_EQ(head.depth, 8);
   EXPECT_EQ(head.type, PNG_COLOR_TYPE_PALETTE);
-  EXPECT_FALSE(fileExists(screen + "." + std::to_string(getpid()) + ".tmp"));
+  // The temporary file it was written into is gone.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) EXPECT_EQ(e.path(), screen);
 
   // The next run finds the mode, the picture and the palette where they were.
   d = open(nullptr);
@@ -586,56 +590,111 @@ TEST_F(Vesa, AnUnchangedScreenIsNotRewritten) {
   EXPECT_EQ(readFile(screen), before);
 }
 
-TEST_F(Vesa, DamagedScreenFiles) {
+TEST_F(Vesa, FilesThatAreNoScreenAreNeverReplaced) {
+  // Whatever the screen name holds that the card did not write, the card does not start, so it
+  // cannot replace it at the end: the display is refused.
+  const std::string notScreen =
+      "vbeOpen: screen file '" + screen + "' is not an 8-bit palette PNG of a video mode's size\n";
+  const std::string target = dir.file("target");
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
+    std::string message;
   };
   const Case cases[] = {
-      {"not a picture", [](const std::string& p) { writeFile(p, "not a picture at all"); }},
-      {"colour picture", [](const std::string& p) { writePng(p, 640, 480, PNG_COLOR_TYPE_RGB, 8, pattern); }},
-      {"grey picture", [](const std::string& p) { writePng(p, 320, 200, PNG_COLOR_TYPE_GRAY, 8, pattern); }},
-      {"another size", [](const std::string& p) { writePng(p, 100, 100, PNG_COLOR_TYPE_PALETTE, 8, pattern); }},
+      {"not a picture", [](const std::string& p) { writeFile(p, "not a picture at all"); }, notScreen},
+      {"empty file", [](const std::string& p) { writeFile(p, ""); }, notScreen},
+      {"colour picture", [](const std::string& p) { writePng(p, 640, 480, PNG_COLOR_TYPE_RGB, 8, pattern); }, notScreen},
+      {"grey picture", [](const std::string& p) { writePng(p, 320, 200, PNG_COLOR_TYPE_GRAY, 8, pattern); }, notScreen},
+      {"another size", [](const std::string& p) { writePng(p, 100, 100, PNG_COLOR_TYPE_PALETTE, 8, pattern); }, notScreen},
+      {"4-bit palette", [](const std::string& p) {
+         writePng(p, 320, 200, PNG_COLOR_TYPE_PALETTE, 4, [](int x, int) { return static_cast<uint8_t>(x & 15); });
+       }, notScreen},
       {"cut short", [](const std::string& p) {
          writePng(p, 640, 480, PNG_COLOR_TYPE_PALETTE, 8, pattern);
          const std::string whole = readFile(p);
          writeFile(p, whole.substr(0, whole.size() / 2));
-       }},
+       }, notScreen},
+      {"link to a picture", [&](const std::string& p) {
+         writePng(target, 640, 480, PNG_COLOR_TYPE_RGB, 8, pattern);
+         ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0);
+       }, notScreen},
+      {"directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+       "vbeOpen: screen file '" + screen + "' is a directory, not a regular file\n"},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "vbeOpen: screen file '" + screen + "' is a FIFO, not a regular file\n"},
+      {"character device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
+       "vbeOpen: screen file '" + screen + "' is a character device, not a regular file\n"},
+      {"link to nothing", [&](const std::string& p) { ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0); },
+       "vbeOpen: screen file '" + screen + "' is a link to nothing\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(screen);
+    std::filesystem::remove_all(target);
     c.make(screen);
-    const std::string before = readFile(screen);
-    const std::string warning =
-        "vbeOpen: '" + screen + "' is not a palette PNG of a video mode's size, the card starts in text mode\n";
+    const auto entries = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = entries();
+    const auto type = std::filesystem::symlink_status(screen).type();
+    const bool regular = std::filesystem::is_regular_file(screen);
+    const std::string bytes = regular ? readFile(screen) : "";
     std::string msg;
-    EXPECT_EQ(open(nullptr, &msg), nullptr) << c.what;
-    EXPECT_EQ(msg, warning + "initDisplay: VDI does not support SVGA mode (0x0003)\n") << c.what;
-    EXPECT_EQ(readFile(screen), before) << c.what;
-
-    // Setting a mode makes it a screen again.
-    ASSERT_NE(open("320 200", &msg), nullptr) << c.what;
-    EXPECT_EQ(msg, warning);
-    release();
-    const PngHead head = pngHead(readFile(screen));
-    EXPECT_EQ(head.w, 320u) << c.what;
-    EXPECT_EQ(head.type, PNG_COLOR_TYPE_PALETTE) << c.what;
+    for (const char* window : {"320 200", static_cast<const char*>(nullptr)}) {
+      EXPECT_EQ(open(window, &msg), nullptr);
+      EXPECT_EQ(msg, c.message);
+    }
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(std::filesystem::symlink_status(screen).type(), type);
+    if (regular) {
+      EXPECT_EQ(readFile(screen), bytes);
+    }
   }
+  std::filesystem::remove_all(screen);
+  std::filesystem::remove_all(target);
+}
 
-  // Palette pictures of fewer bits per pixel are screens too.
-  writePng(screen, 320, 200, PNG_COLOR_TYPE_PALETTE, 4, [](int x, int) { return static_cast<uint8_t>(x & 15); });
-  ASSERT_NE(open(nullptr), nullptr);
+TEST_F(Vesa, ALinkToAScreenStaysALink) {
+  // The screen behind the link is the one read and replaced; the link stays, and the screen
+  // keeps its permissions.
+  const std::string target = dir.file("real.png");
+  writePng(target, 320, 200, PNG_COLOR_TYPE_PALETTE, 8, pattern);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.png", screen.c_str()), 0);
+  Display* d = openRed(nullptr);
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(vbeCurrentMode(), 0x13);
-  EXPECT_EQ(screenByte(13, 0), 13);
-  EXPECT_EQ(disp->green[15], 240);
-  EXPECT_EQ(disp->green[16], 0);   // entries past the picture's palette are black
+  EXPECT_EQ(screenByte(5, 7), pattern(5, 7));
+  d->fillRow(d, 0, 0, 10, rgba(200));
+  disp = nullptr;
+  EXPECT_EQ(releaseDisplay(d), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(screen));
+  EXPECT_EQ(std::filesystem::read_symlink(screen), "real.png");
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_NE(open(nullptr), nullptr);
+  EXPECT_EQ(screenByte(0, 199), 200);
+  EXPECT_EQ(screenByte(5, 7), pattern(5, 7));
+  release();
+  // Nothing else was left in the directory.
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+  EXPECT_EQ(n, 2);
 }
 
 TEST_F(Vesa, ScreenThatCannotBeWritten) {
   const std::string lost = dir.file("gone/screen.png");
   setenv("SCREEN_KORV", lost.c_str(), 1);
-  ASSERT_NE(open("320 200"), nullptr);
+  Display* d = open("320 200");
+  ASSERT_NE(d, nullptr);
+  disp = nullptr;
   testing::internal::CaptureStderr();
-  release();
+  EXPECT_EQ(releaseDisplay(d), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "vbeClose: Error writing screen file '" + lost + "'\n");
 }
 

@@ -24,15 +24,20 @@ struct Kept {
   int exitCode;         // how the run ends: 0 when the target returns
   int32_t maxBytes;     // most accounted bytes the run may hold at once
   const char* fault;    // what went wrong before the fix
+  const char* setting;  // a setting of the run, "NAME=value", or null
 };
 
 const Kept KEPT[] = {
+    // With the memory limit of interlaced files raised above its 2 GB, only the rows made as
+    // the data arrives keep the memory down; without, the limit refuses it.
     {"png", "png/interlaced-cut-large", EXIT_READ, 4 << 20,
      "an interlaced file of 75 bytes claiming 16000 x 32000 pixels took 2 GB of rows before its "
-     "data ran out"},
+     "data ran out", "PNGMEM_KORV=4096"},
+    {"png", "png/interlaced-cut-large", EXIT_RESOURCE, 4 << 20,
+     "the same file, refused for the memory it claims", nullptr},
     {"png", "png/text-chunk-length-2gb", EXIT_READ, 4 << 20,
      "a text chunk whose length read 1.9 GB made libpng take a block of that size before "
-     "finding the data missing"},
+     "finding the data missing", nullptr},
 };
 
 void PrintTo(const Kept& k, std::ostream* os) { *os << k.target << " input " << k.file; }
@@ -53,6 +58,7 @@ void endOfRun() {
 
 // Runs in the child of the death test and does not return.
 void runKept(const fuzzh::Target& t, const Kept& k, const std::string& bytes, const std::string& dir) {
+  if (k.setting) putenv(const_cast<char*>(k.setting));
   fuzzh::setUp(t.side, dir.c_str());
   peakLimit = k.maxBytes;
   highCnt = byteCnt;
@@ -82,6 +88,7 @@ TEST_P(FuzzRegress, EndsCleanly) {
 
 std::string caseName(const testing::TestParamInfo<Kept>& info) {
   std::string n = info.param.file;
+  if (info.param.setting) n += std::string("_") + info.param.setting;
   for (char& c : n)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;

@@ -1,6 +1,7 @@
 // The native kind: opening, creating, colour maps in the file and in a file of their own,
 // levels and mip tables, and the header completed when a written image is released.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,6 +81,96 @@ TEST_F(NativeTest, ExternalColorMapFailures) {
     EXPECT_EQ(openNative(desc), nullptr) << c.cmapname;
     EXPECT_EQ(openErr, c.message);
   }
+}
+
+TEST_F(NativeTest, ColourMapsCutShortOfTheirLength) {
+  // A colour-map file holds the length its header gives (none given: what is there); an image
+  // with its map holds all 512 entries, since its scanlines follow them. Cut shorter, the map
+  // does not read, in the file and as the colour-map file of a 2-byte-run image alike.
+  auto colourMap = [](int entries, int32_t cmaplen, int keep, bool swapped = false) {
+    NativeDesc d;
+    d.format = fixfmt::COLORMAP;
+    d.cmap = fixPattern(entries, 1);
+    d.cmaplen = cmaplen;
+    d.swapped = swapped;
+    return makeNativeImage(d).substr(0, 1024 + size_t(keep));
+  };
+  NativeDesc withMap;
+  withMap.width = 2, withMap.height = 1, withMap.format = fixfmt::RUN2MAP;
+  withMap.cmap = {fixPx(0x11111111)};
+  withMap.pixels = fixFill(2, withMap.cmap[0]);
+  const std::string mapImage = makeNativeImage(withMap);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int entries;   // read, or -1 when the map fails
+  };
+  const Case cases[] = {
+      {"whole", colourMap(10, 10, 40), 10},
+      {"and a spare byte", colourMap(10, 10, 41), 10},
+      {"an entry short", colourMap(10, 10, 36), -1},
+      {"two bytes short", colourMap(10, 10, 38), -1},
+      {"swapped, an entry short", colourMap(10, 10, 36, true), -1},
+      {"no length given", colourMap(10, 0, 36), 9},
+      {"longer than a map", colourMap(512, 600, 2048), 512},
+      {"longer than a map, cut", colourMap(512, 600, 2044), -1},
+      {"map image whole", mapImage, 512},
+      {"map image cut in its map", mapImage.substr(0, 3000), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path("m.tav"), c.bytes);
+    Image* img = openNativeFile("m.tav");
+    if (c.entries < 0) {
+      EXPECT_EQ(img, nullptr);
+      EXPECT_EQ(openErr, "TAVgetCMap: Error reading colormap\n");
+    } else {
+      ASSERT_NE(img, nullptr) << openErr;
+      EXPECT_EQ(tavImage(img)->cmapCount, c.entries);
+      dropObj(img);
+    }
+    if (c.bytes.size() < 1024 + 40 || c.entries == 512) continue;
+    // The same file as the colour map of a 2-byte-run image.
+    NativeDesc runs;
+    runs.width = 1, runs.height = 1, runs.format = fixfmt::RUN2;
+    runs.cmapname = path("m.tav");
+    runs.mapRuns = {{{1, 0}}};
+    img = openNative(runs);
+    if (c.entries < 0) {
+      EXPECT_EQ(img, nullptr);
+      EXPECT_EQ(openErr, "TAVgetCMap: Error reading colormap\nTAVgetCMap: error opening colormap\n");
+    } else {
+      ASSERT_NE(img, nullptr) << openErr;
+      EXPECT_EQ(tavImage(img)->cmapCount, c.entries);
+      dropObj(img);
+    }
+  }
+}
+
+TEST_F(NativeTest, InputsThatAreNoRegularFiles) {
+  // Images are read with seeks: a directory is refused by name, as an image, a PIX file and a
+  // colour-map file.
+  const std::string sub = path("sub");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  const std::string says = "'" + sub + "' is a directory, not a regular file\n";
+  EXPECT_EQ(openNativeFile("sub"), nullptr);
+  EXPECT_EQ(openErr, "TAVopenImage: " + says);
+  NativeDesc runs;
+  runs.width = 1, runs.height = 1, runs.format = fixfmt::RUN2;
+  runs.cmapname = sub;
+  runs.mapRuns = {{{1, 0}}};
+  EXPECT_EQ(openNative(runs), nullptr);
+  EXPECT_EQ(openErr, "TAVopenImage: " + says + "TAVgetCMap: error opening colormap\n");
+  Image* img = takeObj(newImage(IMAGE_KIND_TAV));
+  capture();
+  setenv("KORV_TEST_IMGPATH", dir.path().c_str(), 1);
+  EXPECT_EQ(img->pathOpen(img, "KORV_TEST_IMGPATH", "sub", 0), 1);
+  unsetenv("KORV_TEST_IMGPATH");
+  dropObj(img);
+  img = takeObj(newImage(IMAGE_KIND_PIX));
+  EXPECT_EQ(img->openImage(img, sub.c_str(), 0), 1);
+  dropObj(img);
+  EXPECT_EQ(messages(), "TAVpathOpen: 'sub' is a directory, not a regular file\nPIXopenImage: " + says);
 }
 
 TEST_F(NativeTest, OpenFailures) {

@@ -1,12 +1,16 @@
 // Unit tests of the common runtime.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,9 @@ TEST_F(Runtime, SettingsFileLookup) {
   writeFile(path,
             "  \n"
             "   PRMSPATH    /some dir/with blanks  \n"
+            "ERRFILE korverr.txt\r\n"
+            "SPACED  inner  blanks \t \r\n"
+            "BARE\r\n"
             "error lower\n"
             "EMPTY\n"
             "TWICE first\n"
@@ -139,7 +146,11 @@ TEST_F(Runtime, SettingsFileLookup) {
                 longLine + "vvvvvvv TAIL\n");
   setSettingsFile(path.c_str());
   setenv("FROMENV", "env", 1);
-  EXPECT_STREQ(ourGetEnv("PRMSPATH"), "/some dir/with blanks  ");
+  // A value keeps its inner blanks and ends before trailing blanks and a DOS line end.
+  EXPECT_STREQ(ourGetEnv("PRMSPATH"), "/some dir/with blanks");
+  EXPECT_STREQ(ourGetEnv("ERRFILE"), "korverr.txt");
+  EXPECT_STREQ(ourGetEnv("SPACED"), "inner  blanks");
+  EXPECT_STREQ(ourGetEnv("BARE"), "");
   EXPECT_STREQ(ourGetEnv("EMPTY"), "");
   EXPECT_STREQ(ourGetEnv("TWICE"), "first");
   EXPECT_STREQ(ourGetEnv("FROMENV"), "env");
@@ -154,6 +165,25 @@ TEST_F(Runtime, SettingsFileLookup) {
   std::string absent = dir.file("absent.env");
   setSettingsFile(absent.c_str());
   EXPECT_EQ(ourGetEnv("PRMSPATH"), nullptr);
+}
+
+TEST_F(Runtime, SettingsFileThatIsNoRegularFileIsNone) {
+  // A FIFO without a writer would hold the lookup (and so every message) for ever; the child
+  // is stopped by the alarm if it waits.
+  const std::string fifo = dir.file("fifo.env");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, dir.path()}) {
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          setSettingsFile(path.c_str());
+          const bool none = ourGetEnv("PRMSPATH") == nullptr;
+          Error("message\n");
+          _exit(none ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "^message\n$")
+        << path;
+  }
 }
 
 TEST_F(Runtime, AccountingTotals) {
@@ -382,6 +412,49 @@ TEST_F(Runtime, CopyFileResults) {
             "copyFile: Cannot create '" + dir.file("no/dst") + "'\n"
             "copyFile: Error reading file '" + dir.path() + "'\n"
             "copyFile: Error writing file '/dev/full'\n");
+}
+
+// Scratch files and directories go at every end of the run, last made first, and a directory
+// that holds anything else stays; an output made twice is one temporary file, put in place at
+// the end of a successful run and not before.
+TEST_F(Runtime, RunFilesGoAndOutputsStay) {
+  const std::string d = dir.file("scratch"), a = d + "/a", other = d + "/other";
+  const std::string forgotten = dir.file("forgotten"), out = dir.file("out");
+  auto makeScratch = [&](bool withOther) {
+    mkdir(d.c_str(), 0755);
+    addRunFile(d.c_str(), true);
+    writeFile(a, "a");
+    addRunFile(a.c_str(), false);
+    if (withOther) writeFile(other, "not the run's");
+    writeFile(forgotten, "f");
+    addRunFile(forgotten.c_str(), false);
+    forgetRunFile(forgotten.c_str());
+  };
+  EXPECT_EXIT({ makeScratch(false); ourExit(EXIT_READ); }, testing::ExitedWithCode(13), "^$");
+  EXPECT_FALSE(fileExists(d));
+  EXPECT_EXIT({ makeScratch(true); ourExit(EXIT_OK); }, testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(fileExists(a));
+  EXPECT_EQ(readFile(other), "not the run's");
+  EXPECT_EQ(readFile(forgotten), "f");
+
+  writeFile(out, "old");
+  auto writeTwice = [&](int code) {
+    const UserFile f{out.c_str(), true, false};
+    guardUserFiles(&f, 1);
+    for (const char* text : {"first try", "second"}) {
+      int fd = ourCreat(out.c_str());
+      if (fd < 0 || write(fd, text, strlen(text)) < 0 || close(fd) != 0) ourExit(EXIT_WRITE);
+    }
+    ourExit(readFile(out) == "old" ? code : 99);
+  };
+  EXPECT_EXIT(writeTwice(EXIT_WRITE), testing::ExitedWithCode(14), "^$");
+  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EXIT(writeTwice(EXIT_OK), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(readFile(out), "second");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "out", "scratch"}));
 }
 
 void deathUsage() {

@@ -13,7 +13,7 @@ namespace {
 
 const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
-    "options: [-v value] [-p x y] [-w seconds]\n";
+    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n";
 
 // A run of a program on the skeleton: its arguments, the exit code and standard error it must
 // give (nothing ever goes to standard output without STAMP).

@@ -1,5 +1,6 @@
 // A small program on the main skeleton of every tool: begin stamp, argument files, options,
-// usage and banner, the work (a file copy), end stamp. The runtime's end-to-end tests run it,
+// usage and banner, the work (a file copy; -W makes the output before the wait, for the tests of
+// interrupted runs), end stamp. The runtime's end-to-end tests run it,
 // and it stands in for the programs in a quick check of a new build. Built a second time as
 // skelshadow, the shadow generator's kind of program, which takes an optional match text
 // after its two file names.
@@ -13,7 +14,7 @@ namespace {
 
 void skelUsage() {
   Error("Usage:   skeltool [options] inFile outFile\n");
-  Error("options: [-v value] [-p x y] [-w seconds]\n");
+  Error("options: [-v value] [-p x y] [-w seconds] [-W seconds]\n");
   ourExit(EXIT_USAGE);
 }
 
@@ -32,6 +33,7 @@ constexpr ProgramInfo SKELTOOL = {"skeltool", PROGRAM_IMAGE, VERSION_IMAGE, null
 int main(int argc, char** argv) {
   startProgram(SKELTOOL, argc, argv);
   int waitSecs = 0;
+  bool outputFirst = false;   // -W: the wait comes with the output made
   while (char letter = nextOption()) {
     switch (letter) {
       case 'v':
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
       case 'w':
         waitSecs = atoi(optionValue());
         break;
+      case 'W':
+        waitSecs = atoi(optionValue());
+        outputFirst = true;
+        break;
       default:
         unknownOption();
     }
@@ -52,6 +58,11 @@ int main(int argc, char** argv) {
 
   const char* const* names = beginWork();
   if (names[2]) Error("match %s\n", names[2]);
+  if (outputFirst) {
+    int fd = ourCreat(names[1]);
+    if (fd < 0) ourExit(EXIT_OPEN_OUT);
+    close(fd);
+  }
   if (waitSecs > 0) {
     Error("waiting\n");
     sleep(static_cast<unsigned>(waitSecs));

@@ -34,6 +34,13 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
     if (k == "PATH") havePath = true;
   }
   if (!havePath) envStrings.push_back("PATH=/usr/bin:/bin");
+  // The sanitizer settings of the test run (leak detection among them) reach the programs too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = getenv(name);
+    bool given = false;
+    for (auto& [k, v] : opts.env) given = given || k == name;
+    if (value && !given) envStrings.push_back(std::string(name) + "=" + value);
+  }
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);

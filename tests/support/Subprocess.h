@@ -18,7 +18,8 @@ struct RunOptions {
   bool closeStdin = true;                                  // no data: empty standard input
 };
 
-// Runs path with args (argv[0] is path). The environment holds only opts.env (plus PATH).
+// Runs path with args (argv[0] is path). The environment holds only opts.env (plus PATH, and
+// the sanitizer settings of the test run where opts.env gives none).
 RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
                      const RunOptions& opts = {});
 

@@ -118,6 +118,13 @@ int main(int argc, char** argv) {
     Error("fusepic: ERROR images do not overlap in Y direction\n");
     ourExit(EXIT_GEOMETRY);
   }
+  // The merge holds one line of runs of each image (the output's is the background's width).
+  widthTrap("background", back->xRes, 6, "run buffer");
+  widthTrap("foreground", fore->xRes, 6, "run buffer");
+
+  // The display opens before the output exists: a display that cannot be opened or a window of
+  // no size ends the run with nothing written.
+  const LineSink onScreen = show.on ? openShow(&show, back->xRes, back->yRes) : LineSink{};
 
   setTitle(out, "fusepic", title);
   out->xRes = back->xRes;
@@ -127,14 +134,13 @@ int main(int argc, char** argv) {
   if (out->creatImage(out, names[2], 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
   if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
 
-  const LineSink onScreen = show.on ? openShow(&show, out->xRes, out->yRes) : LineSink{};
-
   mergeImages(back, fore, out, dX, dY, onScreen);
 
   // Releasing the output completes its file; one left incomplete is a write error.
   if (releaseImage(out)) ourExit(EXIT_WRITE);
   dropObj(back);
   dropObj(fore);
-  closeShow();
+  // The screen is written when the display is let go: a screen not kept is a failed write.
+  if (closeShow()) ourExit(EXIT_WRITE);
   endProgram(EXIT_OK);
 }

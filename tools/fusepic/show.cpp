@@ -13,13 +13,16 @@ namespace {
 // The open display, one reference held here, where the exit hook finds it.
 Display* disp = nullptr;
 
-// Lets go of the display, once. Registered as an exit hook, so a run that ends early still
-// leaves on the screen what it drew.
-void releaseDisp() {
+// Lets go of the display, once; 1 when its screen could not be kept.
+int releaseDisp() {
   Display* d = disp;
   disp = nullptr;
-  dropObj(d);
+  return releaseDisplay(d);
 }
+
+// The exit hook, so a run that ends early still leaves on the screen what it drew. The run
+// has failed already: a screen that cannot be written adds its message, not another code.
+void releaseDispAtExit() { releaseDisp(); }
 
 // The sink openShow hands out: draws output scanline number line (0 is the bottom one) on the
 // display ctx.
@@ -45,7 +48,7 @@ LineSink openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
     Error("fusepic: Error opening display\n");
     ourExit(EXIT_DISPLAY);
   }
-  addExitHook(releaseDisp);
+  addExitHook(releaseDispAtExit);
 
   DispParams prm{};
   if (!opts->noParams) getDispParams(disp, &prm);
@@ -83,8 +86,8 @@ LineSink openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes) {
   return {showScanline, disp};
 }
 
-void closeShow() {
-  if (!disp) return;
-  removeExitHook(releaseDisp);
-  releaseDisp();
+int closeShow() {
+  if (!disp) return 0;
+  removeExitHook(releaseDispAtExit);
+  return releaseDisp();
 }

@@ -36,5 +36,6 @@ inline int16_t clampShrink(int k) { return static_cast<int16_t>(k < 0 ? 0 : (k >
 // sink takes nothing.
 LineSink openShow(const ShowOpts* opts, int16_t xRes, int16_t yRes);
 
-// Frees the display, if one is open. The picture stays on the screen.
-void closeShow();
+// Frees the display, if one is open. The picture stays on the screen. 1 when the screen file
+// could not be written: the run has failed.
+int closeShow();

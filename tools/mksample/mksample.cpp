@@ -66,7 +66,7 @@ void writePicture(const char* name, int w, int h, void (*row)(uint8_t*, int, int
 
 constexpr ProgramInfo MKSAMPLE = {"mksample", PROGRAM_IMAGE, VERSION_IMAGE, nullptr,
                                    "mksample begin", "mksample end", mksampleUsage,
-                                   2, {FILE_OUT, FILE_OUT}};
+                                   2, {FILE_OUT_STD, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSAMPLE, argc, argv);

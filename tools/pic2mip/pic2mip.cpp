@@ -216,9 +216,9 @@ Image* createOutput(const char* name, const Image* in, const char* title) {
   return out;
 }
 
+// Everything about the input and the options is checked before the output is created.
 void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   Image* in = openInput(inName);
-  Image* out = createOutput(outName, in, opt.title);
   const int inX = in->xRes, inY = in->yRes;
   if (inX < 1 || inY < 1) {
     // A mip map whose level table is empty, or whose level 0 has no size, gets here.
@@ -230,8 +230,11 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   const int made = levelsToMake(opt, m);
 
   // Two input rows, or two rows of the level being halved; one row of the level being made.
+  widthTrap("input", inX, 8, "two-line buffer");
   auto* line = static_cast<rgba8*>(getLBytes(8ull * inX));
   auto* outLine = static_cast<rgba8*>(getLBytes(4ull * win.xSize));
+
+  Image* out = createOutput(outName, in, opt.title);
 
   MipTable* mt = out->mipTable;
   setMipLevel(mt, 0, win.xSize, win.ySize);

@@ -1,13 +1,14 @@
 // pic2png: a native image (any level of a mip map, or all of them side by side; a colour map
 // as a 1 x n image; colour-index runs through their map) or a PIX file to an 8-bit RGBA PNG,
 // one scanline at a time.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/PngWriter.h"
-#include "pngio/outputGuard.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ struct LevelSource {
   int column;     // first column of the level in the output
 };
 
+// A PIX file has no header, so the size given is all there is to go by: a file of another
+// length is another picture, or none, and is refused before any output is made.
+void checkPixSize(Image* img, const char* name, int pixX, int pixY) {
+  struct stat st{};
+  const int64_t want = static_cast<int64_t>(pixX) * pixY * 4;
+  if (fstat(img->fd, &st) != 0 || st.st_size != want) {
+    Error("pic2png: '%s' holds %ld bytes, not the %ld of a %d x %d PIX image\n", name,
+          static_cast<long>(st.st_size), static_cast<long>(want), pixX, pixY);
+    ourExit(EXIT_READ);
+  }
+}
+
 Image* openInput(const char* name, bool pix, int pixX, int pixY) {
   Image* img = takeObj(newImage(pix ? IMAGE_KIND_PIX : IMAGE_KIND_TAV));
   if (pix) {
@@ -32,6 +45,7 @@ Image* openInput(const char* name, bool pix, int pixX, int pixY) {
     img->yRes = static_cast<int16_t>(pixY);
   }
   if (img->openImage(img, name, 0)) ourExit(EXIT_OPEN_IN);
+  if (pix) checkPixSize(img, name, pixX, pixY);
   return img;
 }
 
@@ -42,6 +56,11 @@ void prepLevel(Image* img, int level) {
           static_cast<int>(img->xRes), static_cast<int>(img->yRes));
     ourExit(EXIT_READ);
   }
+}
+
+// A grey image's byte gives all four of r, g, b and a; as a picture it is grey and opaque.
+void opaque(rgba8* px, int n) {
+  for (int i = 0; i < n; ++i) px[i].a = 255;
 }
 
 // Colours divided by alpha again (the inverse of premultiplication, to the nearest value).
@@ -64,7 +83,7 @@ void unpremultiply(rgba8* px, int n) {
 }  // namespace
 
 constexpr ProgramInfo PIC2PNG = {"pic2png", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2png begin",
-                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT}};
+                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);
@@ -125,11 +144,12 @@ int main(int argc, char** argv) {
     if (src.yRes > height) height = src.yRes;
   }
 
+  widthTrap("output", width, 4, "line buffer");
+  const bool grey = levels[0].img->format == IMG_1DBYTE;
   rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(width) * sizeof(rgba8)));
   memset(line, 0, static_cast<size_t>(width) * sizeof(rgba8));
   PngWriter* out = pngOpenWrite("pic2png", names[1], static_cast<uint32_t>(width),
                                 static_cast<uint32_t>(height), levels[0].img->title);
-  removeOnFailure(names[1]);
   for (int k = 0; k < height; ++k) {
     for (int l = 0; l < nSrc; ++l) {
       LevelSource& src = levels[l];
@@ -143,12 +163,12 @@ int main(int argc, char** argv) {
         Error("pic2png: Error at scanline %d\n", src.yRes - k - 1);
         ourExit(EXIT_READ);
       }
+      if (grey) opaque(px, src.xRes);
       if (unpremult) unpremultiply(px, src.xRes);
     }
     pngWriteRow(out, reinterpret_cast<uint8_t*>(line));
   }
   pngEndWrite(out);
-  keepOutput();
   freeBytes(line);
   for (int l = nSrc - 1; l >= 0; --l) dropObj(levels[l].img);
 

@@ -38,7 +38,7 @@ const OutFormat* findFormat(const char* word) {
 }  // namespace
 
 constexpr ProgramInfo PNG2PIC = {"png2pic", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "png2pic begin",
-                                  "png2pic end", png2picUsage, 2, {FILE_IN, FILE_OUT}};
+                                  "png2pic end", png2picUsage, 2, {FILE_IN_STD, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PNG2PIC, argc, argv);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "image/imageLib.h"
@@ -92,6 +93,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
     Error("scalepic: no pixels in input image (%d %d)\n", inX, inY);
     ourExit(EXIT_READ);
   }
+  widthTrap("input", inX, 4, "line buffer");
 
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
   setTitle(out, "scalepic", title);
@@ -112,7 +114,12 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   auto* cols = static_cast<uint32_t*>(getLBytes(4ull * outX));
 
   readRow(in, inX, lineA, inY - 1);
-  readRow(in, inX, lineB, inY - 2);
+  // An image of one row gives that row for every output row (weight 0 on it); the second line
+  // is never shown, so it is the same row.
+  if (inY > 1)
+    readRow(in, inX, lineB, inY - 2);
+  else
+    memcpy(lineB, lineA, 4ull * inRoom);
 
   const float xScale = scaleFactor(inX, outX);
   const float yScale = scaleFactor(inY, outY);
@@ -199,6 +206,7 @@ int main(int argc, char** argv) {
     Error("scalepic: resolution out of range (%d %d)\n", outX, outY);
     usage();
   }
+  if (resizing) widthTrap("output", outX, 4, "line buffer");
   const char* const* names = beginWork();
   if (!resizing) endProgram(copyFile(names[0], names[1]));
   resize(names[0], names[1], outX, outY, title);

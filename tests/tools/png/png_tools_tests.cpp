@@ -292,10 +292,19 @@ TEST_F(PngTools, PixInputNeedsItsResolution) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readRgbaPng(readFile(file("o.png"))).pixels, toRgba({px(1), px(2), px(3), px(4), px(5), px(6)}));
 
-  r = run("pic2png", {"-p", "3", "3", "in.pix", "short.png"});
-  EXPECT_EQ(r.exitCode, 13);
-  EXPECT_EQ(r.err, "PIXfstrm2rgba8: Error in file read\npic2png: Error at scanline 0\n");
-  EXPECT_FALSE(fileExists(file("short.png")));
+  // A headerless file is only as good as the size given for it: one of another length is
+  // refused before the output is made; one of the same length is taken in any shape.
+  for (auto [x, y] : {std::pair{"3", "3"}, std::pair{"2", "2"}, std::pair{"1", "1"}}) {
+    r = run("pic2png", {"-p", x, y, "in.pix", "bad.png"});
+    EXPECT_EQ(r.exitCode, 13);
+    const int want = atoi(x) * atoi(y) * 4;
+    EXPECT_EQ(r.err, "pic2png: 'in.pix' holds 24 bytes, not the " + std::to_string(want) + " of a " + x +
+                         " x " + y + " PIX image\n");
+    EXPECT_FALSE(fileExists(file("bad.png")));
+  }
+  r = run("pic2png", {"-p", "6", "1", "in.pix", "row.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readRgbaPng(readFile(file("row.png"))).width, 6);
 
   r = run("pic2png", {"-p", "0", "2", "in.pix", "o.png"});
   EXPECT_EQ(r.exitCode, 90);

@@ -163,6 +163,37 @@ TEST_F(Scalepic, SingleSideTakesTheFirstPixelAndRow) {
   EXPECT_EQ(f.pixels, std::vector<FixPixel>{fixPattern(3, 3)[0]});
 }
 
+TEST_F(Scalepic, InputsOfOneRowOrColumn) {
+  // A side of one pixel gives that pixel to every output pixel along it: the image reads as if
+  // the side were doubled, since a mix of a pixel with itself is the pixel, whatever its weight.
+  struct Case {
+    int inX, inY, outX, outY;
+  };
+  const Case cases[] = {{1, 1, 1, 1}, {1, 1, 4, 3}, {7, 1, 3, 5}, {7, 1, 7, 1}, {5, 1, 9, 1},
+                        {1, 6, 1, 1}, {1, 6, 3, 11}, {1, 1, 1, 9}};
+  for (const Case& c : cases) {
+    const std::string tag = std::to_string(c.inX) + "x" + std::to_string(c.inY) + " to " +
+                            std::to_string(c.outX) + "x" + std::to_string(c.outY);
+    const std::vector<FixPixel> px = fixPattern(c.inX, c.inY, 3);
+    const int dX = c.inX == 1 ? 2 : c.inX, dY = c.inY == 1 ? 2 : c.inY;
+    std::vector<FixPixel> doubled;
+    for (int y = 0; y < dY; ++y)
+      for (int x = 0; x < dX; ++x) doubled.push_back(px[size_t((c.inY == 1 ? 0 : y) * c.inX + (c.inX == 1 ? 0 : x))]);
+    writeImage("in", fixImage(c.inX, c.inY, px));
+    RunResult r = run("scalepic", {"-r", std::to_string(c.outX), std::to_string(c.outY), "in", "out"});
+    ASSERT_EQ(r.exitCode, 0) << tag << ": " << r.err;
+    EXPECT_EQ(r.err, "") << tag;
+    NativeFile f = readImage("out");
+    ASSERT_EQ(f.error, "") << tag;
+    EXPECT_EQ(f.width, c.outX) << tag;
+    EXPECT_EQ(f.height, c.outY) << tag;
+    EXPECT_EQ(f.pixels, bilinear(doubled, dX, dY, c.outX, c.outY)) << tag;
+    if (c.inX == 1 && c.inY == 1) {
+      EXPECT_EQ(f.pixels, fixFill(size_t(c.outX) * size_t(c.outY), px[0])) << tag;
+    }
+  }
+}
+
 TEST_F(Scalepic, UsageAndBanner) {
   writeImage("in", fixImage(2, 2, fixPattern(2, 2)));
   struct Case {
@@ -191,7 +222,6 @@ TEST_F(Scalepic, UsageAndBanner) {
 
 TEST_F(Scalepic, FailuresAndTheirCodes) {
   writeImage("in", fixImage(4, 3, fixPattern(4, 3)));
-  writeImage("oneline", fixImage(5, 1, fixPattern(5, 1)));
   // Six scanlines announced, three stored.
   std::string cut = makeNativeImage(fixImage(4, 6, fixPattern(4, 6)));
   writeFile(dir.file("short"), cut.substr(0, 1024 + 3 * 16));
@@ -212,13 +242,11 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
        "TAVgetHeader: Error bad magic number 78787878 - 0000e880\n"},
       {{"-r", "2", "2", "in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\n"},
       {{"-r", "2", "2", "in", "/dev/full"}, 14, "TAVputHeader: Error writing header\n"},
-      {{"-r", "8", "8", "oneline", "out"}, 13,
-       "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline -1\n"},
       {{"-r", "4", "6", "short", "out"}, 13,
        "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline 2\n"},
       {{"-r", "2", "2", "emptymip", "out"}, 13, "scalepic: no pixels in input image (0 0)\n"},
       {{"-r", "16376", "2", "in", "out"}, 1,
-       "getLBytes: 65504 byte buffer exceeds 65500 byte maximum!\n"},
+       "scalepic: output width 16376 exceeds the 16375-pixel limit of a 65500-byte line buffer\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run("scalepic", c.args);
