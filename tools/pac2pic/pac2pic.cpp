@@ -6,11 +6,15 @@
 //
 // Memory is the picture, its depth buffer and one count buffer per light that casts shadows;
 // the scene is read a packet group at a time (three times over, see walks.h).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "image/imageLib.h"
+#include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
 #include "tools/pac2pic/Frame.h"
 #include "tools/pac2pic/walks.h"
@@ -26,6 +30,24 @@ void pac2picUsage() {
 
 constexpr ProgramInfo PAC2PIC = {"pac2pic",      PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "pac2pic begin",
                                  "pac2pic end", pac2picUsage,   2,              {FILE_IN, FILE_OUT}};
+
+// The scene is read three times over: standard input or a FIFO would give its bytes only once
+// (and a FIFO without a writer would hold the run up for ever). A file that cannot be opened
+// is left to the scene reader, which says so.
+void checkSceneFile(const char* name) {
+  if (strcmp(name, "-") == 0) {
+    Error("pac2pic: the scene is read three times over and cannot come from standard input\n");
+    ourExit(EXIT_OPEN_IN);
+  }
+  const int fd = open(name, O_RDONLY | O_REGULAR_CHECK);
+  if (fd < 0) return;
+  const char* kind = notRegular(fd);
+  close(fd);
+  if (kind) {
+    Error("pac2pic: '%s' is %s, not a regular file\n", name, kind);
+    ourExit(EXIT_OPEN_IN);
+  }
+}
 
 void writePicture(const Frame& f, const char* outName, const char* title) {
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
@@ -89,10 +111,7 @@ int main(int argc, char** argv) {
     usage();
   }
   const char* const* names = beginWork();
-  if (strcmp(names[0], "-") == 0) {
-    Error("pac2pic: the scene is read three times over and cannot come from standard input\n");
-    ourExit(EXIT_OPEN_IN);
-  }
+  checkSceneFile(names[0]);
 
   Frame frame;
   initFrame(frame, xRes, yRes, fov);

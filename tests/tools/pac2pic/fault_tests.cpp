@@ -108,6 +108,16 @@ TEST_F(Pac2pic, InputsThatCannotBeRead) {
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(r.err, "pac2pic: the scene is read three times over and cannot come from standard input\n");
   EXPECT_FALSE(exists(file("out.pic")));
+  ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+  r = pac2pic({"fifo", "out.pic"});
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(r.err, "pac2pic: 'fifo' is a FIFO, not a regular file\n");
+  // An output that is the input is refused before anything is touched.
+  b.write(file("in.pac"));
+  r = pac2pic({"in.pac", "in.pac"});
+  EXPECT_EQ(r.exitCode, 11);
+  EXPECT_EQ(r.err, "pac2pic: input and output are the same file 'in.pac' 'in.pac'\n");
+  EXPECT_EQ(readFile(file("in.pac")), b.bytes());
 }
 
 TEST_F(Pac2pic, AnOutputThatCannotBeCreated) {
