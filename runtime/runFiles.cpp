@@ -27,6 +27,7 @@ struct Entry {
   char* name;     // an output's name as the user gave it; a scratch file's path
   char* temp;     // an output's temporary file, once made
   char* target;   // the path the temporary file takes at the end (links followed)
+  bool keep;      // a scratch file or directory that only a success removes
 };
 
 // The list is read by the signal handler: it changes only while the signals are held.
@@ -34,6 +35,7 @@ Entry* entries = nullptr;
 int entryCnt = 0;
 int entryRoom = 0;
 bool removeAtExitSet = false;
+const char* signalNote = nullptr;   // written to standard error by the signal path
 
 // The signals whose path removes the run's files (SIGINT also runs the image programs' break
 // handler, which ends through ourExit and so through the same removal).
@@ -67,18 +69,20 @@ char* copyText(const char* s) {
   return t;
 }
 
-// Removes what the run made and has not kept, last made first. Only system calls that are
-// safe in a signal handler.
-void removeAll() {
+// Removes what the run made and has not kept, last made first; the scratch files kept for a
+// look after a failure go only when the run succeeded. Only system calls that are safe in a
+// signal handler.
+void removeAll(bool success) {
   for (int i = entryCnt - 1; i >= 0; --i) {
     const Entry& e = entries[i];
     if ((e.kind == ENTRY_OUTPUT || e.kind == ENTRY_REPLACEMENT) && e.temp) unlink(e.temp);
+    if (e.keep && !success) continue;
     if (e.kind == ENTRY_FILE) unlink(e.name);
     if (e.kind == ENTRY_DIR) rmdir(e.name);
   }
 }
 
-void removeAtExit() { removeAll(); }
+void removeAtExit() { removeAll(false); }
 
 void addEntry(EntryKind kind, const char* name) {
   SignalHold hold;
@@ -91,7 +95,7 @@ void addEntry(EntryKind kind, const char* name) {
     entryRoom = room;
     if (old) freeBytes(old);
   }
-  entries[entryCnt] = Entry{kind, copyText(name), nullptr, nullptr};
+  entries[entryCnt] = Entry{kind, copyText(name), nullptr, nullptr, false};
   ++entryCnt;
   if (!removeAtExitSet) {
     // Every end goes through exit, ourExit's and the error file's alike.
@@ -297,7 +301,16 @@ int tempFor(Entry* e, const char* target, const struct stat* st, int flags, int 
 }
 
 void onSignal(int sig) {
-  removeAll();
+  removeAll(false);
+  if (const char* p = signalNote) {
+    size_t n = strlen(p);
+    while (n > 0) {
+      ssize_t k = write(2, p, n);
+      if (k <= 0) break;
+      p += k;
+      n -= static_cast<size_t>(k);
+    }
+  }
   // The signal is held while its handler runs: raised again with its own action, it ends the
   // process as soon as the handler returns.
   signal(sig, SIG_DFL);
@@ -387,7 +400,21 @@ int endReplacement(const char* name, bool keep) {
   return 0;
 }
 
-void addRunFile(const char* path, bool directory) { addEntry(directory ? ENTRY_DIR : ENTRY_FILE, path); }
+void addRunFile(const char* path, bool directory, bool keepOnFailure) {
+  addEntry(directory ? ENTRY_DIR : ENTRY_FILE, path);
+  entries[entryCnt - 1].keep = keepOnFailure;
+}
+
+void setSignalNote(const char* text) {
+  SignalHold hold;
+  if (signalNote) freeBytes(const_cast<char*>(signalNote));
+  signalNote = text ? copyText(text) : nullptr;
+}
+
+void removeRunFiles() {
+  removeAll(false);
+  while (entryCnt > 0) dropEntry(entryCnt - 1);
+}
 
 void forgetRunFile(const char* path) {
   for (int i = entryCnt - 1; i >= 0; --i) {
@@ -413,7 +440,7 @@ int keepRunFiles() {
     freeBytes(e.temp);
     e.temp = nullptr;
   }
-  removeAll();
+  removeAll(true);
   for (int i = 0; i < entryCnt; ++i) freeEntry(entries[i]);
   if (entries) freeBytes(entries);
   entries = nullptr;

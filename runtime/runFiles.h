@@ -47,8 +47,17 @@ int endReplacement(const char* name, bool keep);
 
 // A scratch file or directory the run has made: removed at every end of the run, success
 // included, in the reverse order of registration, so that a directory goes after the files
-// made in it. A directory still holding anything else stays.
-void addRunFile(const char* path, bool directory);
+// made in it. A directory still holding anything else stays. With keepOnFailure only a run
+// that succeeds removes it: a failed or interrupted one leaves it for a look (a debugging aid).
+void addRunFile(const char* path, bool directory, bool keepOnFailure = false);
+
+// A line the signal path writes to standard error before it ends the run (null: none), such as
+// where the files kept on failure are.
+void setSignalNote(const char* text);
+
+// Ends the run's files as a failed end does (the temporary outputs and the scratch files not
+// kept go) and empties the list: for a harness that runs the code of many runs in one process.
+void removeRunFiles();
 
 // The run has removed the scratch file or directory itself.
 void forgetRunFile(const char* path);

@@ -35,7 +35,7 @@ int32_t decimal(const char* s) {
 }
 
 constexpr ProgramInfo UMBRAGEN = {"umbragen",   PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "umbragen begin",
-                                  "umbragen end", shadowUsage,   2,              {FILE_IN, FILE_OUT, FILE_TEXT}};
+                                  "umbragen end", shadowUsage,   2,              {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT}};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/harness/Targets.h"
+#include "runtime/runFiles.h"
 #include "packet/packetLib.h"
 #include "scene/sceneLib.h"
 #include "shadow/shadowLib.h"
@@ -90,6 +91,9 @@ void checkOutput(bool unreadCopies) {
 void cleanUmbragen() {
   freeSceneState();
   freeEdgeList();
+  // What the end of a failed run does, which the harness's exit never reaches: the run's files
+  // go, the cap directory among them.
+  removeRunFiles();
   forgetCapDir();
   copyNoMatchPackets(1);
   if (capDirLeft()) finding("a run that ended left its cap directory");

@@ -66,7 +66,7 @@ void failWrite() {
 }  // namespace
 
 constexpr ProgramInfo MKSCENE = {"mkscene", PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "mkscene begin",
-                                 "mkscene end", mksceneUsage,   1,              {FILE_OUT}};
+                                 "mkscene end", mksceneUsage,   1,              {FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);

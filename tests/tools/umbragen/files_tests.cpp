@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "tests/tools/umbragen/UmbragenTest.h"
@@ -23,6 +27,16 @@ class Files : public Umbragen {
     addLights(b, {{0, {0, 0, 1}}, {0, {0, 1, 1}}});
     addSquare(b);
     return b;
+  }
+  // Every name in the test's directory, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> n;
+    DIR* d = opendir(dir.path().c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) n.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(n.begin(), n.end());
+    return n;
   }
   static void addSquare(SceneBuilder& b, int attrIdx = 0) {
     std::vector<double> values;
@@ -61,14 +75,17 @@ TEST_F(Files, TwoRunsAtOnce) {
   EXPECT_EQ(capDirs(), std::vector<std::string>{});
 }
 
-// A run that fails after the cap files were made removes them; with -d above 0 it keeps them
-// and says where.
+// A run that fails after the cap files were made removes them and leaves the old output as it
+// was, with no temporary file beside it; with -d above 0 it keeps the cap files and says where.
 TEST_F(Files, FailedRunAndDebugLevel) {
   SceneBuilder b = scene();
   addSquare(b, 7);  // refused, after the first list filled the cap files
   write(b);
+  writeFile(file("out.pac"), "the old output");
   RunResult r = umbragen({"in.pac", "out.pac"});
   EXPECT_EQ(r.exitCode, 35);
+  EXPECT_EQ(readFile(file("out.pac")), "the old output");
+  EXPECT_EQ(names(), (std::vector<std::string>{"in.pac", "out.pac"}));
 
   r = run("umbragen", {"-d", "1", "in.pac", "out.pac"});
   EXPECT_EQ(r.exitCode, 35);
@@ -78,6 +95,8 @@ TEST_F(Files, FailedRunAndDebugLevel) {
   EXPECT_NE(r.err.find("umbragen: cap files kept in " + where + "\n"), std::string::npos) << r.err;
   EXPECT_TRUE(fileExists(where + "/CAPTEMP.0"));
   EXPECT_TRUE(fileExists(where + "/CAPTEMP.1"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"in.pac", "out.pac", kept[0]}));
+  EXPECT_EQ(readFile(file("out.pac")), "the old output");
 }
 
 // The private directory is made in the current directory; where none can be made the run ends
@@ -91,8 +110,9 @@ TEST_F(Files, NoPrivateDirectory) {
   EXPECT_EQ(r.err, "setShdw: couldn't make cap temp directory\n");
 }
 
-// An interrupted run removes its cap files and ends as the signal would; with -d 1 it keeps
-// them. The run reads a pipe that stays open, so it waits after the first polygon list.
+// An interrupted run removes its cap files and its unfinished output and ends as the signal
+// would; with -d 1 it keeps the cap files. The run reads a pipe that stays open, so it waits
+// after the first polygon list.
 TEST_F(Files, InterruptedRun) {
   SceneBuilder b = scene();
   b.raw(packet(40, 0, 0, std::string(9000, 'p')));  // pushes the scene through the input buffer
@@ -130,6 +150,9 @@ TEST_F(Files, InterruptedRun) {
     const std::string err = readFile(file("err.txt"));
     if (debug && !left.empty()) EXPECT_EQ(err, "umbragen: cap files kept in " + dir.path() + "/" + left[0] + "\n");
     else EXPECT_EQ(err, "");
+    std::vector<std::string> want{"err.txt"};
+    if (debug && !left.empty()) want.push_back(left[0]);
+    EXPECT_EQ(names(), want) << debug;
   }
 }
 
