@@ -99,3 +99,11 @@ inline uint8_t* putSpan(FileStream* s, int32_t max, int32_t* n) {
   *n = 1;
   return putItem(s);
 }
+
+// Hands back the last k items or slots of the span just taken (k at most its size, nothing
+// taken or put since): the stream is as if only the others had been taken. A reader that asks
+// for as many items as a scanline could need, and finds its end sooner, returns the rest.
+inline void giveBack(FileStream* s, int32_t k) {
+  s->next -= k * s->itemSize;
+  s->left += k;
+}

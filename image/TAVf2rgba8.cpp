@@ -1,5 +1,6 @@
 // Reading one scanline of a native image as rgba8 pixels.
 #include "image/TAVcodec.h"
+#include "image/TAVrun6.h"
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
@@ -22,19 +23,9 @@ int TAVfstrm2rgba8(Image* img, int count, rgba8* pixels) {
 
   switch (tavItems(fmt)) {
     case ITEMS_RUN6: {
-      int left = count;
-      rgba8* out = pixels;
-      while (left > 0) {
-        uint8_t* item = getItem(s);
-        if (!item) break;
-        int run = getLE16(item + 4);
-        if (!runFits(run, left, who)) return -1;
-        uint32_t col = loadPix(item);
-        for (int i = 0; i < run; ++i) storePix(out + i, col);
-        out += run;
-        left -= run;
-      }
-      if (left > 0) break;
+      int got = TAVtakePixelRuns(s, count, pixels, who);
+      if (got < 0) return -1;
+      if (got == 0) break;
       return count;
     }
     case ITEMS_MAPRUN: {

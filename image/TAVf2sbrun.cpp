@@ -1,5 +1,6 @@
 // Reading one scanline of a native image as runs of equal colour.
 #include "image/TAVcodec.h"
+#include "image/TAVrun6.h"
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
@@ -34,16 +35,11 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
 
   switch (tavItems(fmt)) {
     case ITEMS_RUN6: {
-      int left = count;
-      while (left > 0) {
-        uint8_t* item = getItem(s);
-        if (!item) goto readError;
-        int run = getLE16(item + 4);
-        if (!runFits(run, left, who)) return -1;
-        setRun(runs + n++, loadPix(item), run);
-        left -= run;
-      }
-      break;
+      // Merged as the runs come: stored runs may repeat a colour.
+      n = TAVtakeRecordRuns(s, count, runs, img->compact != 0, who);
+      if (n < 0) return -1;
+      if (n == 0) goto readError;
+      return n;
     }
     case ITEMS_MAPRUN: {
       int left = count;
@@ -60,6 +56,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
       }
       break;
     }
+    // The run maker's records are already maximal: they need no merging.
     case ITEMS_GREY: {  // grey bytes: the byte in all four channels
       RunMaker made(runs);
       for (int i = 0; i < count;) {
@@ -69,8 +66,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
         for (int j = 0; j < k; ++j) made.add(items[j] * 0x01010101u);
         i += k;
       }
-      n = made.end();
-      break;
+      return made.end();
     }
     default: {  // rgba8 items
       RunMaker made(runs);
@@ -81,8 +77,7 @@ int TAVfstrm2sbrun(Image* img, int count, sbrun* runs) {
         for (int j = 0; j < k; ++j) made.add(loadPix(items + 4 * j));
         i += k;
       }
-      n = made.end();
-      break;
+      return made.end();
     }
   }
   if (img->compact) compactsbrun(runs, &n);

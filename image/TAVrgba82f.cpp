@@ -1,5 +1,6 @@
 // Writing one scanline of rgba8 pixels to a native image.
 #include "image/TAVcodec.h"
+#include "image/TAVrun6.h"
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
@@ -8,11 +9,6 @@ namespace {
 int unsupported(int fmt) {
   Error("TAVrgba82fstrm: Unsupported image format '%s'\n", TAVputAsc(fmt));
   return 1;
-}
-
-inline void putRun(uint8_t* slot, uint32_t col, int run) {
-  storePix(slot, col);
-  putLE16(slot + 4, static_cast<uint16_t>(run));
 }
 
 }  // namespace
@@ -29,23 +25,7 @@ int TAVrgba82fstrm(Image* img, int count, const rgba8* pixels) {
   if (!s) return unsupported(fmt);
 
   if (tavItems(fmt) == ITEMS_RUN6) {
-    uint32_t cur = loadPix(pixels);
-    int run = 1;
-    for (int i = 1; i < count; ++i) {
-      uint32_t pix = loadPix(pixels + i);
-      if (pix == cur) {
-        ++run;
-        continue;
-      }
-      uint8_t* slot = putItem(s);
-      if (!slot) goto writeError;
-      putRun(slot, cur, run);
-      cur = pix;
-      run = 1;
-    }
-    uint8_t* slot = putItem(s);
-    if (!slot) goto writeError;
-    putRun(slot, cur, run);
+    if (!TAVputPixelRuns(s, count, pixels)) goto writeError;
   } else if (fmt == TAVIMG_COLORMAP && img->swapped) {
     for (int i = 0; i < count;) {
       int32_t n;

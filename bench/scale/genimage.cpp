@@ -1,12 +1,16 @@
 // genimage: writes one test picture three ways, for the resizing and mip-map benchmarks: as a
 // native image of rgba8 pixels, as a PAM file and as raw rgba bytes, the same pixels in each.
 //
-//   genimage width height native.img [pic.pam [pic.rgba]]
+//   genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]
 //
 // Neighbouring pixels always differ, so no run-length encoding can shorten the pixels: the
-// resized images cost their full size to write.
+// resized images cost their full size to write. With -n every byte is random (a fixed seed,
+// or the one given with -s), the worst case for every tool: no two neighbours alike, no
+// pattern a branch can learn. With -R the native image holds 6-byte runs (one a pixel, then)
+// instead of rgba8 pixels, as fusepic's inputs do.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
@@ -14,8 +18,22 @@
 namespace {
 
 void genUsage() {
-  Error("Usage: genimage width height native.img [pic.pam [pic.rgba]]\n");
+  Error("Usage: genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]\n");
   ourExit(EXIT_USAGE);
+}
+
+uint64_t noiseState = 0x9E3779B97F4A7C15ull;
+
+// xorshift64*: fast, and good enough that no tool finds a pattern in it.
+uint32_t noiseWord() {
+  noiseState ^= noiseState >> 12;
+  noiseState ^= noiseState << 25;
+  noiseState ^= noiseState >> 27;
+  return static_cast<uint32_t>((noiseState * 0x2545F4914F6CDD1Dull) >> 32);
+}
+
+void makeNoiseRow(rgba8* row, int width) {
+  for (int x = 0; x < width; ++x) storePix(row + x, noiseWord());
 }
 
 void makeRow(rgba8* row, int width, int y) {
@@ -47,6 +65,21 @@ void writeAll(FILE* f, const void* p, size_t n, const char* name) {
 
 int main(int argc, char** argv) {
   setProgram(PROGRAM_IMAGE, genUsage);
+  bool noise = false, runs = false;
+  for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
+    if (strcmp(argv[1], "-n") == 0) {
+      noise = true;
+    } else if (strcmp(argv[1], "-R") == 0) {
+      runs = true;
+    } else if (strcmp(argv[1], "-s") == 0 && argc > 2) {
+      // Any seed but 0, which xorshift never leaves.
+      noiseState = strtoull(argv[2], nullptr, 10) * 0x9E3779B97F4A7C15ull | 1;
+      --argc;
+      ++argv;
+    } else {
+      genUsage();
+    }
+  }
   if (argc < 4 || argc > 6) genUsage();
   const int width = atoi(argv[1]), height = atoi(argv[2]);
   if (width < 1 || height < 1 || width > 16375 || height > 32767) genUsage();
@@ -57,7 +90,7 @@ int main(int argc, char** argv) {
   img->xRes = static_cast<int16_t>(width);
   img->yRes = static_cast<int16_t>(height);
   setTitle(img, "genimage", "");
-  if (img->creatImage(img, argv[3], 0, IMG_RGBA8PIX) || img->prepWriteImage(img, 0))
+  if (img->creatImage(img, argv[3], 0, runs ? IMG_RGBA8RUN : IMG_RGBA8PIX) || img->prepWriteImage(img, 0))
     ourExit(EXIT_OPEN_OUT);
   FILE* pam = pamName ? openOut(pamName) : nullptr;
   FILE* raw = rawName ? openOut(rawName) : nullptr;
@@ -67,7 +100,10 @@ int main(int argc, char** argv) {
 
   auto* row = static_cast<rgba8*>(getLBytes(4ull * width));
   for (int y = 0; y < height; ++y) {
-    makeRow(row, width, y);
+    if (noise)
+      makeNoiseRow(row, width);
+    else
+      makeRow(row, width, y);
     if (img->rgba82fstrm(img, width, row)) ourExit(EXIT_WRITE);
     if (pam) writeAll(pam, row, 4ull * width, pamName);
     if (raw) writeAll(raw, row, 4ull * width, rawName);

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
+
 #include "ImageTest.h"
 
 namespace {
@@ -222,6 +225,90 @@ TEST_F(CodecTest, SixByteRunsAsStored) {
   EXPECT_EQ(runs[1].count, 3);
   EXPECT_EQ(runs[2].count, 300);
   dropObj(in);
+}
+
+// The run format moves whole spans of items: scanlines of every shape (noise, flat, runs of a
+// few pixels, a long run ending a line), some wider than one buffer load, so that runs start
+// and end on every side of a span's end. Written as pixels and as records (with runs of no
+// pixels and repeated colours, merged or not; or each run one record, as the run maker gives
+// them, on every other line with a run of no pixels before the last), the file holds what the
+// fixture's encoder makes of the same pixels, and reads back the same as pixels and as records.
+TEST_F(CodecTest, SixByteRunsOfEveryShapeAcrossBufferLoads) {
+  const int w = 5461 + 7;   // a buffer load holds 5461 items
+  std::mt19937 rng(3);
+  std::vector<std::vector<rgba8>> rows;
+  for (int shape = 0; shape < 5; ++shape) {
+    for (int rep = 0; rep < 3; ++rep) {
+      std::vector<rgba8> row(w);
+      uint32_t col = rng();
+      for (int x = 0; x < w; ++x) {
+        bool change = shape == 0 ? true : shape == 1 ? false : shape == 2 ? rng() % 3 == 0 : x % 4 == 0;
+        if (shape == 4) change = x < w - 300 && (x < 4 || rng() % 2);
+        if (change) col = rng();
+        row[x] = px(col);
+      }
+      rows.push_back(row);
+    }
+  }
+  std::vector<FixPixel> all = flat(rows);
+  const int h = static_cast<int>(rows.size());
+  for (int how = 0; how < 4; ++how) {
+    SCOPED_TRACE(testing::Message() << "how " << how);
+    Image* out = createNative(w, h, IMG_RGBA8RUN);
+    out->compact = how == 2 ? 0 : 1;
+    std::vector<std::vector<FixRun>> expected;
+    for (const auto& row : rows) {
+      if (how == 0) {
+        ASSERT_EQ(out->rgba82fstrm(out, w, row.data()), 0);
+        expected.push_back(fixRuns(fixPixels(row)));
+        continue;
+      }
+      if (how == 3) {
+        std::vector<sbrun> runs = runsOf(row, false);
+        if (expected.size() % 2) runs.insert(runs.end() - 1, sbrun{1, 2, 3, 4, 0});
+        ASSERT_EQ(out->sbrun2fstrm(out, static_cast<int>(runs.size()), runs.data()), 0);
+        expected.push_back(fixRuns(fixPixels(row)));
+        continue;
+      }
+      // Records split at random, with empty ones between.
+      std::vector<sbrun> runs;
+      for (const sbrun& r : runsOf(row, false)) {
+        for (int left = r.count; left > 0;) {
+          int n = std::min(left, static_cast<int>(rng() % 3) + 1);
+          runs.push_back(sbrun{r.r, r.g, r.b, r.a, static_cast<uint16_t>(n)});
+          if (rng() % 5 == 0) runs.push_back(sbrun{uint8_t(rng()), 1, 2, 3, 0});
+          left -= n;
+        }
+      }
+      // What is stored: the records merged as the rule says (a run of no pixels between two
+      // of one colour keeps them apart), then those of no pixels left out.
+      std::vector<sbrun> kept;
+      for (const sbrun& r : runs) {
+        if (how == 1 && !kept.empty() && colorWord(&kept.back()) == colorWord(&r))
+          kept.back().count = static_cast<uint16_t>(kept.back().count + r.count);
+        else
+          kept.push_back(r);
+      }
+      std::vector<FixRun> want;
+      for (const sbrun& r : kept)
+        if (r.count) want.push_back({fix(rgba8{r.r, r.g, r.b, r.a}), r.count});
+      expected.push_back(want);
+      ASSERT_EQ(out->sbrun2fstrm(out, static_cast<int>(runs.size()), runs.data()), 0);
+      if (how == 1) {
+        // The caller's list is left merged.
+        for (size_t i = 0; i < kept.size(); ++i) {
+          ASSERT_EQ(colorWord(&runs[i]), colorWord(&kept[i]));
+          ASSERT_EQ(runs[i].count, kept[i].count);
+        }
+      }
+    }
+    dropObj(out);
+    NativeFile f = readNativeImage(readFile(path("out.tav")));
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.pixels, all);
+    for (int y = 0; y < h; ++y) ASSERT_EQ(f.runs[y], expected[y]) << "row " << y;
+    readBack("out.tav", rows);
+  }
 }
 
 TEST_F(CodecTest, MergingTheCallersRunsBeforeWriting) {

@@ -69,6 +69,16 @@ int composeRuns(std::span<sbrun> bRuns, std::span<sbrun> fRuns, std::span<sbrun>
   while (bpos < end && bi < nb && fi < nf) {
     sbrun& b = bRuns[bi];
     sbrun& f = fRuns[fi];
+    // A dense stretch (runs of one length on both sides, as in a detailed picture, where
+    // nearly every pixel is a run) goes through the kernel, several pairs at a time.
+    if (b.count == f.count) {
+      int pixels;
+      const int k = blendEqualRuns(&b, &f, &oRuns[no], std::min(nb - bi, nf - fi), end - bpos, &pixels);
+      if (k > 0) {
+        bi += k, fi += k, no += k, bpos += pixels;
+        continue;
+      }
+    }
     if (b.count < f.count) {
       if (b.count) {
         blendOver(&oRuns[no], b, f);

@@ -5,27 +5,7 @@
 #include <span>
 
 #include "image/Image.h"
-
-// The colour of background run b seen through foreground colour f (premultiplied by its
-// alpha A): A 0 leaves b as it is, A 255 gives f opaque; otherwise each channel, alpha
-// included, is f + ((b * (255 - A)) >> 8), held at 255. Only the colour of *o is set.
-//
-// The general rule already gives f opaque for A 255 (b's share is 0, and f's alpha is 255),
-// so only A 0 needs a case of its own; it is taken as a select, not a branch, because in a
-// detailed foreground the alpha changes from run to run without a pattern.
-inline void blendOver(sbrun* o, const sbrun& b, const sbrun& f) {
-  const unsigned A = f.a, k = 255 - A;
-  const unsigned keep = A == 0;   // 1: b unchanged
-  auto ch = [&](unsigned fc, unsigned bc) {
-    unsigned c = fc + ((bc * k) >> 8);
-    c = c > 255 ? 255 : c;
-    return static_cast<uint8_t>(keep ? bc : c);
-  };
-  o->r = ch(f.r, b.r);
-  o->g = ch(f.g, b.g);
-  o->b = ch(f.b, b.b);
-  o->a = ch(f.a, b.a);
-}
+#include "tools/fusepic/blend.h"
 
 // Composes one scanline. bRuns (covering bgXRes pixels) is the background line, fRuns (covering
 // fgXRes pixels) the foreground line whose left column lies over background column dX. Writes

@@ -13,6 +13,9 @@ int indent = 0;
 
 namespace {
 
+// A polygon or light list without an attribute or vertex list before it is listed as it stands.
+const char UNBOUND[] = ", with no attribute or vertex list before it";
+
 const char* formName(int type) {
   switch (type) {
     case VL_FIXED:
@@ -84,11 +87,16 @@ int showAL(AttrList* al, Stream*, PacketHeader*, void*) {
   return 0;
 }
 
+// Whether the list's values have the width of its numeric form, and so can be shown as numbers.
+bool formWidth(const VertList* vl) {
+  return formName(vl->type) && vl->varSize == (vl->type == VL_SHORT ? 2 : 4);
+}
+
 void showValue(const VertList* vl, const uint8_t* p) {
   int32_t i32;
   int16_t i16;
   float f;
-  switch (vl->varSize == 4 || vl->varSize == 2 ? vl->type : 0) {
+  switch (formWidth(vl) ? vl->type : 0) {
     case VL_FIXED:
       memcpy(&i32, p, 4);
       printf(" %g", i32 / 65536.0);
@@ -112,7 +120,7 @@ int showVL(VertList* vl, Stream*, PacketHeader*, void*) {
   const char* form = formName(vl->type);
   printf("vertex list: %d %s x %d ", vl->numVerts, plural(vl->numVerts, "vertex", "vertices"), vl->numVars);
   const char* values = plural(vl->numVars, "value", "values");
-  if (form && vl->varSize == (vl->type == VL_SHORT ? 2 : 4))
+  if (formWidth(vl))
     printf("%s %s\n", form, values);
   else
     printf("%s of type %d, %d bytes each\n", values, vl->type, vl->varSize);
@@ -134,13 +142,18 @@ int showPL(PolyList* pl, Stream*, PacketHeader*, void*) {
          plural(pl->numPolys, "polygon", "polygons"));
   if (indexed) printf(", %d vertex %s", ip->numVertNums, plural(ip->numVertNums, "number", "numbers"));
   if (HomArray* fa = pl->facetArray) printf(", facet array of %d %s", fa->count, plural(fa->count, "entry", "entries"));
-  printf("\n");
+  printf("%s\n", pl->vertList ? "" : UNBOUND);
   if (!full) return 0;
   for (int i = 0; i < pl->numPolys; ++i) {
     const PolyDesc& d = pl->polys[i];
     printf("%*s    polygon %d: number %d, attribute %d, ", indent, "", i, d.polyNum, d.attrIdx);
     if (!indexed) {
       printf("%d %s from %d\n", d.numVerts, plural(d.numVerts, "vertex", "vertices"), d.firstVert);
+      continue;
+    }
+    // The numbers of a list read without its vertex list have not been checked.
+    if (d.firstVert < 0 || d.numVerts < 0 || d.firstVert + d.numVerts > ip->numVertNums) {
+      printf("%d vertex numbers from %d, outside the list\n", d.numVerts, d.firstVert);
       continue;
     }
     printf("vertices");
@@ -155,7 +168,7 @@ void showLight(const LightList* ll, const LightDesc& l) {
   const bool positional = l.flags & LIGHT_POSITIONAL;
   printf("%s", positional ? "positional " : "directional ");
   VertList* vl = ll->vertList;
-  if (vl->type != VL_FLOAT || vl->varSize != 4 || vl->numVars < LIGHT_VERTEX_VARS) {
+  if (!vl || vl->type != VL_FLOAT || vl->varSize != 4 || vl->numVars < LIGHT_VERTEX_VARS) {
     printf("(vertex %d)", l.vertIdx);
     return;
   }
@@ -170,7 +183,7 @@ int showLL(LightList* ll, Stream*, PacketHeader*, void*) {
     printf(i ? ", " : ": ");
     showLight(ll, ll->lights[i]);
   }
-  printf("\n");
+  printf("%s\n", ll->vertList ? "" : UNBOUND);
   if (!full) return 0;
   for (int i = 0; i < ll->numLights; ++i) {
     const LightDesc& l = ll->lights[i];
@@ -215,6 +228,24 @@ int showFA(HomArray* a, Stream*, PacketHeader*, void*) {
   return 0;
 }
 
+// A polygon list before any attribute or vertex list cannot be bound, and a light list there
+// cannot become current: each is read, listed as it stands and let go. A polygon list still
+// takes over the facet array read before it, as a bound one would.
+int showUnboundPL(Stream* in, PacketHeader* hdr) {
+  PolyList* pl = hdr->tag.major == PAC_SIMPLEPOLYS ? static_cast<PolyList*>(getSimplePolys(in, hdr->numBytes))
+                                                   : getIndexPolys(in, hdr->numBytes);
+  if (!pl) return 1;
+  if (HomArray* fa = getCurrFA()) pl->facetArray = takeObj(fa);
+  clearCurrFA();
+  return showPL(pl, nullptr, hdr, nullptr);
+}
+
+int showUnboundLL(Stream* in, PacketHeader* hdr) {
+  ObjHolder<LightList> ll(getLightList(in, hdr->numBytes));
+  if (!ll) return 1;
+  return showLL(ll.get(), nullptr, hdr, nullptr);
+}
+
 }  // namespace
 
 void initReaders() {
@@ -238,9 +269,11 @@ int showPacket(Stream* in, PacketHeader* hdr) {
       return getVLPac(in, nullptr, hdr, nullptr);
     case PAC_SIMPLEPOLYS:
     case PAC_INDEXPOLYS:
-      return getPLPac(in, nullptr, hdr, nullptr);
+      if (getCurrAL() && getCurrVL()) return getPLPac(in, nullptr, hdr, nullptr);
+      return showUnboundPL(in, hdr);
     case PAC_LIGHTLIST:
-      return getLLPac(in, nullptr, hdr, nullptr);
+      if (getCurrAL() && getCurrVL()) return getLLPac(in, nullptr, hdr, nullptr);
+      return showUnboundLL(in, hdr);
     case PAC_CAMERA:
       return getCAMPac(in, nullptr, hdr, nullptr);
     case PAC_BUMPCNT: {

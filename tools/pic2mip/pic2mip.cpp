@@ -1,13 +1,19 @@
 // pic2mip: turns a native image, or a window of it, into a mip-map file whose levels halve one
 // another with a 2 x 2 box filter.
 //
-// Level 0 (and the levels a mip-map input already has) go out through the output's stream in
-// file order. Each further level is made from the level below it as it lies in the output
-// file, two of its rows at a time, read back and written in place through the image library's
-// level rows: memory stays at two input rows and one output row, whatever the image height.
+// One pass over the input. Level 0 (and the levels a mip-map input already has) go out through
+// the output's stream in file order. Every further level is made as the rows of the level below
+// it go by: each level keeps the first row of a pair, and the second makes the next level's row
+// at once. The rows of each made level gather in a buffer of its own and go to their place in
+// the file by positioned writes, so nothing is read back. Memory stays at two input rows and a
+// few rows of each level, whatever the image height.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
@@ -107,10 +113,29 @@ int copyableLevels(const MipTable* mt, int inX, int inY, int wanted) {
 }
 
 // One row of the next level: every byte the mean, rounded down, of the 2 x 2 bytes above it.
-// Two bytes are summed per addition: a 16-bit lane holds at most 4 x 255.
+// Four pixels at a time in 16-bit lanes where SSE2 is there (every x86-64), the sums of the
+// two rows first and then of neighbouring columns, at most 4 x 255 a lane; the rest, and other
+// processors, two bytes per addition in a 32-bit word, a 16-bit lane holding the same sums.
 void halveRow(const rgba8* s0, const rgba8* s1, rgba8* out, int xSize) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= xSize; i += 4) {
+    // Two output pixels from the four columns from `at` on.
+    auto sums = [&](int at) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + at));
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      // lo holds columns 0 and 1 of the four, hi columns 2 and 3: one output pixel per half.
+      return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)), 2);
+    };
+    const __m128i first = sums(2 * i), second = sums(2 * i + 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+  }
+#endif
   constexpr uint32_t M = 0x00FF00FFu;
-  for (int i = 0; i < xSize; ++i) {
+  for (; i < xSize; ++i) {
     uint32_t a = loadPix(s0 + 2 * i), b = loadPix(s0 + 2 * i + 1);
     uint32_t c = loadPix(s1 + 2 * i), d = loadPix(s1 + 2 * i + 1);
     uint32_t lo = ((a & M) + (b & M) + (c & M) + (d & M)) >> 2 & M;
@@ -119,71 +144,117 @@ void halveRow(const rgba8* s0, const rgba8* s1, rgba8* out, int xSize) {
   }
 }
 
+// The levels made from the last level taken from the input (the feeding level), as its rows
+// go by in file order. A made level's rows gather in its buffer, which holds an even number of
+// them, so both rows of a pair are always there when the second arrives; a full buffer goes to
+// the level's place in the file in one positioned write.
+struct Pyramid {
+  struct Level {
+    rgba8* rows;     // the buffer
+    int xRes;        // pixels a row
+    int cap;         // rows the buffer holds, an even number
+    int held;        // rows in it
+    int first;       // file row of its first row
+  };
+  int feed;                       // the feeding level
+  int made;                       // levels in all
+  const rgba8* pending;           // the feeding level's first row of a pair; null between pairs
+  Level level[MIP_MAX_LEVELS];    // entries feed + 1 to made - 1
+};
+
+// Buffers for levels feed + 1 to made - 1 of the table, each as many rows as one block allows
+// (two at least: a row of level 1 is at most half a row of the input) and no more than its level
+// has, rounded up to even.
+void startPyramid(Pyramid* p, const MipTable* mt, int feed, int made) {
+  p->feed = feed;
+  p->made = made;
+  p->pending = nullptr;
+  for (int w = feed + 1; w < made; ++w) {
+    Pyramid::Level& lv = p->level[w];
+    lv.xRes = mt->levels[w].xRes;
+    const int rowBytes = 4 * lv.xRes;
+    const int fit = static_cast<int>(maxBlockSize() / static_cast<uint64_t>(rowBytes)) & ~1;
+    const int want = (mt->levels[w].yRes + 1) & ~1;
+    lv.cap = fit < want ? fit : want;
+    lv.held = 0;
+    lv.first = 0;
+    lv.rows = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(lv.cap)));
+  }
+}
+
+// Writes the held rows of level w where the table puts them.
+void writeHeld(Image* out, Pyramid::Level& lv, int w) {
+  if (lv.held == 0) return;
+  const int rc = TAVwriteMipRows(out, w, lv.first, lv.held, lv.rows);
+  if (rc != MIP_ROWS_OK) {
+    const int oOffset = mipRowOffset(out->mipTable->levels[w], lv.first);
+    if (rc == MIP_ROWS_SHORT)
+      Error("pic2mip: bad output file write at level %d oOffset %d\n", w, oOffset);
+    else
+      Error("pic2mip: bad output file seek at level %d oOffset %d\n", w, oOffset);
+    ourExit(EXIT_WRITE);
+  }
+  lv.first += lv.held;
+  lv.held = 0;
+}
+
+// Rows a and b of level w - 1, a pair, halved into the next row of level w; that row, when it
+// is the second of a pair, makes the next row of level w + 1 before it can leave the buffer.
+void addRow(Image* out, Pyramid* p, int w, const rgba8* a, const rgba8* b) {
+  Pyramid::Level& lv = p->level[w];
+  rgba8* row = lv.rows + static_cast<ptrdiff_t>(lv.held) * lv.xRes;
+  halveRow(a, b, row, lv.xRes);
+  ++lv.held;
+  if ((lv.held & 1) == 0 && w + 1 < p->made) addRow(out, p, w + 1, row - lv.xRes, row);
+  if (lv.held == lv.cap) writeHeld(out, lv, w);
+}
+
+// A row of the feeding level, in file order; it stays where it is until the next one comes.
+void feedRow(Image* out, Pyramid* p, const rgba8* row) {
+  if (!p->pending) {
+    p->pending = row;
+    return;
+  }
+  const rgba8* a = p->pending;
+  p->pending = nullptr;
+  addRow(out, p, p->feed + 1, a, row);
+}
+
+// The last rows of every made level, then the buffers. A row left without its pair is dropped,
+// as an odd last row is.
+void finishPyramid(Image* out, Pyramid* p) {
+  for (int w = p->feed + 1; w < p->made; ++w) {
+    writeHeld(out, p->level[w], w);
+    freeBytes(p->level[w].rows);
+  }
+}
+
 // Copies level w of the input to the output: every input row is read, the rows inside the
-// window are written from its left edge.
-void copyLevel(Image* in, Image* out, rgba8* line, int w, int inX, int inY, const Window& win) {
+// window are written from its left edge. With a pyramid, level w feeds it: each row is read into
+// the other line buffer, so the row before it is still there to pair with.
+void copyLevel(Image* in, Image* out, rgba8* const lines[2], int w, int inX, int inY, const Window& win,
+               Pyramid* pyramid) {
   const int rowX = inX >> w, top = inY >> w;
   const int x0 = win.xOff >> w, y0 = win.yOff >> w, nx = win.xSize >> w, ny = win.ySize >> w;
+  int k = 0;
   for (int y = top - 1; y >= 0; --y) {
+    rgba8* line = lines[k];
     int got = in->fstrm2rgba8(in, rowX, line);
     if (got <= 0) {
       Error("pic2mip: Error at scanline (%d %d)\n", y, got);
       ourExit(EXIT_READ);
     }
-    if (y >= y0 && y < y0 + ny && out->rgba82fstrm(out, nx, line + x0)) {
+    if (y < y0 || y >= y0 + ny) continue;
+    if (out->rgba82fstrm(out, nx, line + x0)) {
       Error("pic2mip: Error at scanline %d\n", y);
       ourExit(EXIT_WRITE);
     }
+    if (pyramid) {
+      feedRow(out, pyramid, line + x0);
+      k ^= 1;
+    }
   }
   flushImage(out);
-}
-
-// The levels that come from the input: its window as level 0, and from a mip-map input as
-// many of its own levels as can be copied (with its bias, unless the options give one). The
-// number of levels copied.
-int copyLevels(Image* in, Image* out, rgba8* line, const Window& win, int made, bool biased) {
-  const int inX = in->xRes, inY = in->yRes;
-  if (in->format != IMG_MIPMAP) {
-    copyLevel(in, out, line, 0, inX, inY, win);
-    return 1;
-  }
-  const MipTable* inMt = in->mipTable;
-  MipTable* mt = out->mipTable;
-  const int copied = copyableLevels(inMt, inX, inY, made);
-  if (!biased) mt->bias = fixedBias(static_cast<float>(inMt->bias / 65536.0));
-  for (int w = 0; w < copied; ++w) {
-    if (w > 0) setMipLevel(mt, w, win.xSize >> w, win.ySize >> w);
-    copyLevel(in, out, line, w, inX, inY, win);
-  }
-  return copied;
-}
-
-// Makes level w from level w - 1 as it lies in the output file: each pair of its rows is read
-// back and halved into the next row of level w.
-void halveLevel(Image* out, rgba8* pair, rgba8* row, int w) {
-  const MipLevel& src = out->mipTable->levels[w - 1];
-  const MipLevel& dst = out->mipTable->levels[w];
-  for (int k = 0; k < dst.yRes; ++k) {
-    int rc = TAVreadMipRows(out, w - 1, 2 * k, 2, pair);
-    if (rc != MIP_ROWS_OK) {
-      const int iOffset = mipRowOffset(src, 2 * k);
-      if (rc == MIP_ROWS_SHORT)
-        Error("pic2mip: bad input file read at level %d iOffset %d\n", w, iOffset);
-      else
-        Error("pic2mip: bad input file seek at level %d iOffset %d\n", w, iOffset);
-      ourExit(EXIT_READ);
-    }
-    halveRow(pair, pair + src.xRes, row, dst.xRes);
-    rc = TAVwriteMipRows(out, w, k, 1, row);
-    if (rc != MIP_ROWS_OK) {
-      const int oOffset = mipRowOffset(dst, k);
-      if (rc == MIP_ROWS_SHORT)
-        Error("pic2mip: bad output file write at level %d oOffset %d\n", w, oOffset);
-      else
-        Error("pic2mip: bad output file seek at level %d oOffset %d\n", w, oOffset);
-      ourExit(EXIT_WRITE);
-    }
-  }
 }
 
 // The table once every level is in the file: the number of levels, the bytes of level data and
@@ -229,24 +300,32 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   const int m = win.xSize < win.ySize ? win.xSize : win.ySize;
   const int made = levelsToMake(opt, m);
 
-  // Two input rows, or two rows of the level being halved; one row of the level being made.
-  widthTrap("input", inX, 8, "two-line buffer");
-  auto* line = static_cast<rgba8*>(getLBytes(8ull * inX));
-  auto* outLine = static_cast<rgba8*>(getLBytes(4ull * win.xSize));
+  // Two input rows, each in a buffer of its own: one row of a pair stays while the next is read.
+  widthTrap("input", inX, 4, "line buffer");
+  rgba8* const lines[2] = {static_cast<rgba8*>(getLBytes(4ull * inX)), static_cast<rgba8*>(getLBytes(4ull * inX))};
 
   Image* out = createOutput(outName, in, opt.title);
 
+  // Every level's place is known from the window: the made levels are written as they come.
   MipTable* mt = out->mipTable;
-  setMipLevel(mt, 0, win.xSize, win.ySize);
+  for (int w = 0; w < made; ++w) setMipLevel(mt, w, win.xSize >> w, win.ySize >> w);
   mt->bias = fixedBias(opt.bias);
-  const int copied = copyLevels(in, out, line, win, made, opt.biased);
-  for (int w = copied; w < made; ++w) {
-    setMipLevel(mt, w, win.xSize >> w, win.ySize >> w);
-    halveLevel(out, line, outLine, w);
-  }
 
-  freeBytes(outLine);
-  freeBytes(line);
+  // A mip-map input gives as many of its own levels as can be copied (with its bias, unless the
+  // options give one); any other input gives the window as level 0.
+  int copied = 1;
+  if (in->format == IMG_MIPMAP) {
+    copied = copyableLevels(in->mipTable, inX, inY, made);
+    if (!opt.biased) mt->bias = fixedBias(static_cast<float>(in->mipTable->bias / 65536.0));
+  }
+  Pyramid pyramid;
+  startPyramid(&pyramid, mt, copied - 1, made);
+  for (int w = 0; w < copied; ++w)
+    copyLevel(in, out, lines, w, inX, inY, win, w == copied - 1 && made > copied ? &pyramid : nullptr);
+  finishPyramid(out, &pyramid);
+
+  freeBytes(lines[1]);
+  freeBytes(lines[0]);
   completeTable(out, made, m);
   dropObj(in);
   if (releaseImage(out)) ourExit(EXIT_WRITE);

@@ -11,6 +11,7 @@
 
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
+#include "tools/scalepic/rowKernels.h"
 
 namespace {
 
@@ -26,53 +27,6 @@ void scaleUsage() {
 float scaleFactor(int in, int out) {
   if (out < 2) return 0.0f;
   return static_cast<float>(static_cast<long double>(in - 1) / static_cast<long double>(out - 1));
-}
-
-// Where each output column samples the input: the left input pixel e and the weight f of
-// the right one, packed as e << 9 | f (f is 0 to 256). The arithmetic is the same for every
-// row, so it is done once per column instead of once per pixel.
-void makeColumns(uint32_t* cols, int inX, int outX, float xScale) {
-  for (int i = 0; i < outX; ++i) {
-    double x = static_cast<double>(i) * static_cast<double>(xScale);   // exact
-    int e = static_cast<int>(std::floor(x));
-    float xs = static_cast<float>(x);
-    int f = static_cast<int>((static_cast<double>(xs) - e) * 256.0);
-    // The last column maps onto the last input pixel: a factor rounded up puts it at most a
-    // fraction of a pixel beyond, which the weight truncates to 0. It is taken as the right
-    // pixel of the last pair, with weight 256, so that no column reads past the line.
-    if (e >= inX - 1) {
-      e = inX - 1;
-      f = 0;
-      if (e > 0) {
-        e -= 1;
-        f = 256;
-      }
-    }
-    cols[i] = static_cast<uint32_t>(e) << 9 | static_cast<uint32_t>(f);
-  }
-}
-
-// Every byte (a * (256 - w) + b * w) / 256 rounded down, two bytes per multiply: each 16-bit
-// lane holds at most 255 * 256, so no lane spills into the next.
-inline uint32_t mixPixel(uint32_t a, uint32_t b, uint32_t w) {
-  constexpr uint32_t M = 0x00FF00FFu;
-  uint32_t lo = ((a & M) * (256 - w) + (b & M) * w) >> 8 & M;
-  uint32_t hi = (((a >> 8) & M) * (256 - w) + ((b >> 8) & M) * w) & ~M;
-  return lo | hi;
-}
-
-// Resamples one input line into outX pixels. A weight of 0 gives the left pixel and 256 the
-// right one exactly, so every column takes the same path.
-void scaleLine(const rgba8* in, rgba8* out, const uint32_t* cols, int outX) {
-  for (int i = 0; i < outX; ++i) {
-    uint32_t e = cols[i] >> 9, f = cols[i] & 0x1FF;
-    storePix(out + i, mixPixel(loadPix(in + e), loadPix(in + e + 1), f));
-  }
-}
-
-// Mixes two resampled lines with the weight w of the second (1 to 255).
-void mixLines(const rgba8* a, const rgba8* b, rgba8* out, int n, uint32_t w) {
-  for (int i = 0; i < n; ++i) storePix(out + i, mixPixel(loadPix(a + i), loadPix(b + i), w));
 }
 
 // Reads the input scanline with the given number (rows count down from the first one stored).
@@ -111,7 +65,8 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   auto* lineRA = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* lineRB = static_cast<rgba8*>(getLBytes(4ull * outX));
   auto* blend = static_cast<rgba8*>(getLBytes(4ull * outX));
-  auto* cols = static_cast<uint32_t*>(getLBytes(4ull * outX));
+  auto* colBlock = static_cast<uint16_t*>(getLBytes(4ull * outX));
+  const ColumnTable cols{colBlock, colBlock + outX};
 
   readRow(in, inX, lineA, inY - 1);
   // An image of one row gives that row for every output row (weight 0 on it); the second line
@@ -124,6 +79,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
   const float xScale = scaleFactor(inX, outX);
   const float yScale = scaleFactor(inY, outY);
   makeColumns(cols, inX, outX, xScale);
+  const RowKernels& kernels = rowKernels();
 
   int e = 1;   // the input row held in lineB; lineA holds row e - 1
   bool freshA = false, freshB = false;
@@ -140,8 +96,8 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
       readRow(in, inX, lineB, inY - 2 - e);
       ++e;
     }
-    if (!freshA) scaleLine(lineA, lineRA, cols, outX);
-    if (!freshB) scaleLine(lineB, lineRB, cols, outX);
+    if (!freshA) kernels.across(lineA, lineRA, cols, outX);
+    if (!freshB) kernels.across(lineB, lineRB, cols, outX);
     freshA = freshB = true;
 
     int w;
@@ -156,7 +112,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
     if (w == 256) {
       row = lineRB;
     } else if (w != 0) {
-      mixLines(lineRA, lineRB, blend, outX, static_cast<uint32_t>(w));
+      kernels.down(lineRA, lineRB, blend, outX, static_cast<uint32_t>(w));
       row = blend;
     }
     if (out->rgba82fstrm(out, outX, row)) {
@@ -165,7 +121,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
     }
   }
 
-  freeBytes(cols);
+  freeBytes(colBlock);
   freeBytes(blend);
   freeBytes(lineRB);
   freeBytes(lineRA);

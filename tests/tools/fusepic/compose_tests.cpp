@@ -12,6 +12,7 @@
 #include "runtime/runtimeLib.h"
 #include "tests/support/ImageFixture.h"
 #include "tests/support/Subprocess.h"
+#include "tools/fusepic/blend.h"
 #include "tools/fusepic/merge.h"
 
 namespace {
@@ -71,6 +72,36 @@ std::vector<sbrun> randomLine(std::mt19937& rng, int width, int maxRun, bool zer
     left -= n;
   }
   return runs;
+}
+
+// Every blend kernel this processor runs gives what the plain one gives, on dense stretches
+// (runs of one pixel, now and then a longer or an empty one, or counts that differ) of every
+// length, with the room ending anywhere.
+TEST(Blend, EveryKernelAsThePlainOne) {
+  std::mt19937 rng(11);
+  const uint8_t alphas[] = {0, 255, 128, 1, 254};
+  for (int iter = 0; iter < 2000; ++iter) {
+    const int n = int(rng() % 40) + 1;
+    std::vector<sbrun> b(n), f(n);
+    for (int i = 0; i < n; ++i) {
+      const int c = iter % 3 == 0 || rng() % 16 ? 1 : int(rng() % 3);
+      b[i] = run(rng() % 256, rng() % 256, rng() % 256, rng() % 2 ? 255 : rng() % 256, c);
+      f[i] = run(rng() % 256, rng() % 256, rng() % 256, alphas[rng() % 5], rng() % 24 ? c : c + 1);
+    }
+    const int most = int(rng() % (n + 1)), room = int(rng() % (n + 4));
+    std::vector<sbrun> want(n, run(9, 9, 9, 9, 99));
+    int wantPixels = -1;
+    const int wantPairs = blendEqualRunsPlain(b.data(), f.data(), want.data(), most, room, &wantPixels);
+    for (const BlendKernel& k : runnableBlendKernels()) {
+      std::vector<sbrun> got(n, run(9, 9, 9, 9, 99));
+      int pixels = -1;
+      ASSERT_EQ(k.run(b.data(), f.data(), got.data(), most, room, &pixels), wantPairs) << k.name << " " << iter;
+      ASSERT_EQ(pixels, wantPixels) << k.name << " " << iter;
+      for (int i = 0; i < wantPairs; ++i) {
+        ASSERT_EQ(expand({got[i]}), expand({want[i]})) << k.name << " " << iter << " pair " << i;
+      }
+    }
+  }
 }
 
 TEST(ComposeRuns, MatchesPixelByPixel) {

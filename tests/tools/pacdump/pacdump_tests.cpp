@@ -72,6 +72,9 @@ TEST_F(Pacdump, FullRecords) {
   b.simple({.polys = {{7, -1, 1, 0}}}).indexed({.polys = {{3, 0, 2, 0}}, .vertNums = {0, 0}});
   b.camera({.flags = 1, .rest = std::string(20, '\0') + "\x01"});
   b.facets({.entrySize = 4, .entries = {facetEntry(1, 2)}});
+  // Values narrower than their form are shown as bytes, not read as wider numbers.
+  b.verts({.form = 2, .numVars = 1, .numVerts = 1, .varSize = 2});
+  b.last().payload += "\x56\x78";
   b.write(file("full.pac"));
   RunResult r = run("pacdump", {"-r", "full.pac"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -102,7 +105,29 @@ TEST_F(Pacdump, FullRecords) {
           zeros20 + "      01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n" + zeros20 + zeros20 +
           zeros20 +
           "     928    16     1      0        78  facet array: 1 entry of 4 bytes\n"
-          "    entry 0: 01 00 02 00\n");
+          "    entry 0: 01 00 02 00\n"
+          "    1014    10     0      0        76  vertex list: 1 vertex x 1 value of type 2, 2 bytes each\n"
+          "    vertex 0: 56 78\n");
+}
+
+TEST_F(Pacdump, ListsWithoutTheirListsAsTheyStand) {
+  SceneBuilder b;
+  b.indexed({.polys = {{0, 1, 2, 0}, {1, 0, 3, 1}}, .vertNums = {5, 6, 7}}).lights({.lights = {{1, 0, 9}}});
+  b.attrs({}).indexed({});
+  b.write(file("loose.pac"));
+  RunResult r = run("pacdump", {"-r", "loose.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(HEAD) +
+                       "       0    12     0      0       122  indexed polygon list: 2 polygons, 3 vertex numbers, with "
+                       "no attribute or vertex list before it\n"
+                       "    polygon 0: number 0, attribute 1, vertices 5 6\n"
+                       "    polygon 1: number 1, attribute 0, 3 vertex numbers from 1, outside the list\n"
+                       "     130     7     0      0        70  light list: 1 light: positional (vertex 9), with no "
+                       "attribute or vertex list before it\n"
+                       "    light 0: flags 0x1, attribute 0, vertex 9, spares 0 1 1\n"
+                       "     208     9     0      0        58  attribute list: 0 attributes\n"
+                       "     274    12     0      0       100  indexed polygon list: 0 polygons, 0 vertex numbers, with "
+                       "no attribute or vertex list before it\n");
 }
 
 TEST_F(Pacdump, StopsAtADamagedPacket) {

@@ -113,6 +113,8 @@ TEST_F(Pic2mip, LevelsAndWindows) {
       {40, 30, {"-o", "3", "5", "-r", "32767", "70000"}, 3, 5, 37, 25, 4, exceeds},
       {40, 30, {"-l", "0"}, 0, 0, 40, 30, 4, ""},
       {40, 30, {"-l", "-3"}, 0, 0, 40, 30, 4, ""},
+      // Wider than two rows in one block: each row has a buffer of its own.
+      {12000, 6, {"-o", "1", "0"}, 1, 0, 11999, 6, 2, ""},
   };
   for (const Case& c : cases) {
     std::string tag = std::to_string(c.w) + "x" + std::to_string(c.h);
