@@ -13,9 +13,11 @@ bool exists(const std::string& path) {
 }
 
 struct UsageCase {
+  const char* name;
   std::vector<std::string> args;
   std::string message;  // before the usage text
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class Usage : public Pac2pic, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -31,14 +33,15 @@ TEST_P(Usage, PrintsTheUsageTextAndEndsWith90) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Usage,
-    ::testing::Values(UsageCase{{}, ""}, UsageCase{{"in.pac"}, ""}, UsageCase{{"in.pac", "out.pic", "more"}, ""},
-                      UsageCase{{"-x", "in.pac", "out.pic"}, "pac2pic: '-x' unknown option\n"},
-                      UsageCase{{"in.pac", "out.pic", "-r", "10"}, "pac2pic: '-r' more values expected\n"},
-                      UsageCase{{"-r", "0", "10", "in.pac", "out.pic"}, "pac2pic: resolution out of range (0 10)\n"},
-                      UsageCase{{"-r", "10", "40000", "in.pac", "out.pic"}, "pac2pic: resolution out of range (10 40000)\n"},
-                      UsageCase{{"-f", "180", "in.pac", "out.pic"}, "pac2pic: field of view out of range (180)\n"},
-                      UsageCase{{"-f", "0", "in.pac", "out.pic"}, "pac2pic: field of view out of range (0)\n"},
-                      UsageCase{{"-a", "-0.5", "in.pac", "out.pic"}, "pac2pic: ambient out of range (-0.5)\n"}));
+    ::testing::Values(UsageCase{"no_names", {}, ""}, UsageCase{"one_name", {"in.pac"}, ""}, UsageCase{"three_names", {"in.pac", "out.pic", "more"}, ""},
+                      UsageCase{"unknown_option", {"-x", "in.pac", "out.pic"}, "pac2pic: '-x' unknown option\n"},
+                      UsageCase{"missing_value", {"in.pac", "out.pic", "-r", "10"}, "pac2pic: '-r' more values expected\n"},
+                      UsageCase{"zero_width", {"-r", "0", "10", "in.pac", "out.pic"}, "pac2pic: resolution out of range (0 10)\n"},
+                      UsageCase{"too_high", {"-r", "10", "40000", "in.pac", "out.pic"}, "pac2pic: resolution out of range (10 40000)\n"},
+                      UsageCase{"fov_180", {"-f", "180", "in.pac", "out.pic"}, "pac2pic: field of view out of range (180)\n"},
+                      UsageCase{"fov_0", {"-f", "0", "in.pac", "out.pic"}, "pac2pic: field of view out of range (0)\n"},
+                      UsageCase{"negative_ambient", {"-a", "-0.5", "in.pac", "out.pic"}, "pac2pic: ambient out of range (-0.5)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultCase {
   const char* name;
@@ -46,6 +49,7 @@ struct FaultCase {
   int code;
   std::string message;  // a line of the messages
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // A square that can be drawn, as the last group of a scene.
 void square(SceneBuilder& b) { addFaces(b, Shader{}, {axisRect({0, 0, 1000}, {0, 0, -1}, 100, 100)}); }

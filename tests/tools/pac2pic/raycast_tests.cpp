@@ -26,6 +26,7 @@ struct Layout {
   bool eyeInside;  // the eye lies in light 1's shadow volume
   bool indexed;    // the cube as an indexed polygon list
 };
+void PrintTo(const Layout& c, std::ostream* os) { *os << c.name; }
 
 const Layout LAYOUTS[] = {
     {"eye_outside", {0, -50, 1200}, 100, {-0.4f, 1, 0.3f}, {300, 400, 900}, false, false},

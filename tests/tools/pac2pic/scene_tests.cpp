@@ -29,6 +29,7 @@ struct ShadeCase {
   FixPixel expected;
   bool indexed = false;
 };
+void PrintTo(const ShadeCase& c, std::ostream* os) { *os << c.name; }
 
 class SquareShading : public Pac2pic, public ::testing::WithParamInterface<ShadeCase> {};
 
