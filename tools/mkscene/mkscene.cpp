@@ -25,6 +25,12 @@ P sub(P a, P b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 P cross(P a, P b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float dot(P a, P b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The scene stands in front of the viewer, in the coordinates umbragen and pac2pic work in: the
+// eye at the origin looking along +z, y up. Its own numbers below put the ground in the plane
+// y = 0 around the origin; seen from here it lies 4.5 below the eye, its middle 15 ahead.
+constexpr P PLACE = {0, -4.5f, 15};
+P placed(P p) { return {p.x + PLACE.x, p.y + PLACE.y, p.z + PLACE.z}; }
+
 // A vertex of 6 floats: x, y, nx, ny, z, nz.
 void put6(float* v, P p, P n) {
   v[0] = p.x;
@@ -71,6 +77,13 @@ int main(int argc, char** argv) {
   if (fd < 0) ourExit(EXIT_OPEN_OUT);
   Stream* out = takeObj(fOpenStream(fd, STREAM_BUFSIZE, STREAM_WRITE));
 
+  // A camera whose near distance (1) lies between the eye and the scene; the default camera's
+  // (384) would cut all of it away.
+  Camera* cam = takeObj(getDefaultCamera());
+  cam->near = 1;
+  if (putCameraPac(out, cam, 0, 0)) failWrite();
+  dropObj(cam);
+
   // The lights: directional (its direction toward the light in values 2, 3, 5) and positional
   // (its position in values 0, 1, 4).
   AttrList* lal = takeObj(newAttrList(1, 0, 0));
@@ -78,7 +91,7 @@ int main(int argc, char** argv) {
   lal->entries[0].desc = newLightAttrDesc(white, 1.0f, -1);
   VertList* lvl = takeObj(newVertList(2, 6, 4, VL_FLOAT, 0));
   put6(vertFloats(lvl), {0, 0, 0}, {0.4f, 1, 0.3f});
-  put6(vertFloats(lvl) + 6, {-6, 9, 2}, {0, 0, 0});
+  put6(vertFloats(lvl) + 6, placed({-6, 9, 2}), {0, 0, 0});
   LightList* ll = takeObj(newLightList(2, 0, 0));
   bindListsToLL(ll, lal, lvl);
   ll->lights[0] = LightDesc{0, 1, 0, 0, 1, 0};
@@ -111,7 +124,7 @@ int main(int argc, char** argv) {
   SimplePolys* pl = takeObj(newSimplePolys(7, 7, 0));
   float* v = vertFloats(vl);
   for (int k = 0; k < 7; ++k) {
-    for (int c = 0; c < 5; ++c, v += 6) put6(v, q[k].c[c % 4], q[k].n);
+    for (int c = 0; c < 5; ++c, v += 6) put6(v, placed(q[k].c[c % 4]), q[k].n);
     pl->polys[k] = PolyDesc{static_cast<int16_t>(k), q[k].attr, 5, static_cast<int16_t>(5 * k)};
   }
   if (putVertListPac(out, vl, 0) || putPolyListPac(out, pl, 0)) failWrite();

@@ -1,0 +1,123 @@
+// pac2pic: renders a scene packet file, in the viewer's coordinates, into a native image of
+// 6-byte runs: the ordinary polygons with a depth buffer, flat or Gouraud-shaded under the
+// scene's lights, and the shadow polygons counted per light so that a pixel inside a shadow
+// volume gets no direct light from that volume's light. With -V the shadow polygons' edges
+// are drawn over the picture.
+//
+// Memory is the picture, its depth buffer and one count buffer per light that casts shadows;
+// the scene is read a packet group at a time (three times over, see walks.h).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/imageLib.h"
+#include "runtime/regularFile.h"
+#include "runtime/runtimeLib.h"
+#include "tools/pac2pic/Frame.h"
+#include "tools/pac2pic/walks.h"
+
+namespace {
+
+constexpr int MAX_RES = 32767;  // the header keeps resolutions in 16 bits
+
+void pac2picUsage() {
+  Error("Usage:   pac2pic [-r xRes yRes] [-f fov] [-a ambient] [-V] [-T title] inPacFile outImgFile\n");
+  ourExit(EXIT_USAGE);
+}
+
+constexpr ProgramInfo PAC2PIC = {"pac2pic",      PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "pac2pic begin",
+                                 "pac2pic end", pac2picUsage,   2,              {FILE_IN, FILE_OUT}};
+
+// The scene is read three times over: standard input or a FIFO would give its bytes only once
+// (and a FIFO without a writer would hold the run up for ever). A file that cannot be opened
+// is left to the scene reader, which says so.
+void checkSceneFile(const char* name) {
+  if (strcmp(name, "-") == 0) {
+    Error("pac2pic: the scene is read three times over and cannot come from standard input\n");
+    ourExit(EXIT_OPEN_IN);
+  }
+  const int fd = open(name, O_RDONLY | O_REGULAR_CHECK);
+  if (fd < 0) return;
+  const char* kind = notRegular(fd);
+  close(fd);
+  if (kind) {
+    Error("pac2pic: '%s' is %s, not a regular file\n", name, kind);
+    ourExit(EXIT_OPEN_IN);
+  }
+}
+
+void writePicture(const Frame& f, const char* outName, const char* title) {
+  Image* out = takeObj(newImage(IMAGE_KIND_TAV));
+  setTitle(out, "pac2pic", title);
+  out->xRes = static_cast<int16_t>(f.xRes);
+  out->yRes = static_cast<int16_t>(f.yRes);
+  if (out->creatImage(out, outName, 0, IMG_RGBA8RUN)) ourExit(EXIT_OPEN_OUT);
+  if (out->prepWriteImage(out, 0)) ourExit(EXIT_WRITE);
+  for (int row = 0; row < f.yRes; ++row) {
+    if (out->rgba82fstrm(out, f.xRes, f.picture + static_cast<size_t>(row) * static_cast<size_t>(f.xRes))) {
+      Error("pac2pic: Error at scanline %d\n", f.yRes - row - 1);
+      ourExit(EXIT_WRITE);
+    }
+  }
+  if (releaseImage(out)) ourExit(EXIT_WRITE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  startProgram(PAC2PIC, argc, argv);
+  int xRes = 640, yRes = 480;
+  double fov = 60.0;
+  RenderSettings settings{1.0, false};
+  const char* title = "pac2pic output";
+  while (char letter = nextOption()) {
+    switch (letter) {
+      case 'r': {
+        const char* const* v = optionValues(2);
+        xRes = atoi(v[0]);
+        yRes = atoi(v[1]);
+        break;
+      }
+      case 'f':
+        fov = atof(optionValue());
+        break;
+      case 'a':
+        settings.ambient = atof(optionValue());
+        break;
+      case 'V':
+        settings.outlines = true;
+        break;
+      case 'T':
+        title = optionValue();
+        break;
+      default:
+        unknownOption();
+    }
+  }
+
+  if (xRes < 1 || yRes < 1 || xRes > MAX_RES || yRes > MAX_RES) {
+    Error("pac2pic: resolution out of range (%d %d)\n", xRes, yRes);
+    usage();
+  }
+  if (!(fov > 0.0 && fov < 180.0)) {
+    Error("pac2pic: field of view out of range (%g)\n", fov);
+    usage();
+  }
+  if (!(settings.ambient >= 0.0 && std::isfinite(settings.ambient))) {
+    Error("pac2pic: ambient out of range (%g)\n", settings.ambient);
+    usage();
+  }
+  const char* const* names = beginWork();
+  checkSceneFile(names[0]);
+
+  Frame frame;
+  initFrame(frame, xRes, yRes, fov);
+  renderScene(names[0], frame, settings);
+  // The output is made only now, once the whole scene has been read.
+  writePicture(frame, names[1], title);
+  freeFrame(frame);
+  endProgram(EXIT_OK);
+}
