@@ -37,14 +37,14 @@ void lightPoint(const double p[3], const double n[3], const double e[3], const S
     out[0] = out[1] = out[2] = 0.0f;
     return;
   }
-  double spec = 0.0;
+  double specular = 0.0;
   if (s.ks > 0.0) {
     double r[3];
     for (int c = 0; c < 3; ++c) r[c] = 2.0 * nl * n[c] - d[c];
     const double re = dot(r, e);
-    if (re > 0.0) spec = s.ks * std::pow(re, s.sp > 0.0 ? s.sp : 1.0) * 255.0;
+    if (re > 0.0) specular = s.ks * std::pow(re, s.sp > 0.0 ? s.sp : 1.0) * 255.0;
   }
-  for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(l.rgb[c] * (s.kd * nl * s.rgb[c] + spec));
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(l.rgb[c] * (s.kd * nl * s.rgb[c] + specular));
 }
 
 }  // namespace
