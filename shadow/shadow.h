@@ -31,7 +31,6 @@ void processInputPackets(PacketFilter* pf);
 void processCapFiles(PacketFilter* pf, int pass);
 int pass1(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
 int pass2(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
-int killPacket(Stream* in, Stream* out, PacketHeader* hdr, void* arg);
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg);
 int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg);
 int inputBumpCnts(Stream* in, Stream* out, PacketHeader* hdr, void* arg);

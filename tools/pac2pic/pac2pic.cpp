@@ -16,8 +16,8 @@
 #include "image/imageLib.h"
 #include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
-#include "tools/pac2pic/Frame.h"
-#include "tools/pac2pic/walks.h"
+#include "render/Frame.h"
+#include "render/walks.h"
 
 namespace {
 
