@@ -205,13 +205,14 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
 const PacketAction actions[] = {
-    {PAC_ATTRLIST, TAG_MAJOR_MASK, getALPac},
-    {PAC_VERTLIST, TAG_MAJOR_MASK, getVLPac},
-    {PAC_SIMPLEPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_INDEXPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_LIGHTLIST, TAG_MAJOR_MASK, getLLPac},
-    {PAC_CAMERA, TAG_MAJOR_MASK, getCAMPac},
+    {PAC_ATTRLIST, MAJOR, getALPac},
+    {PAC_VERTLIST, MAJOR, getVLPac},
+    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac},
+    {PAC_LIGHTLIST, MAJOR, getLLPac},
+    {PAC_CAMERA, MAJOR, getCAMPac},
     {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
     {0, 0, skipPacket},
     {0, 0, nullptr},

@@ -10,47 +10,29 @@
 
 namespace {
 
-// The tables compare the major type only.
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
+
 const PacketAction copyActions[] = {
-    {PAC_ATTRLIST, TAG_MAJOR_MASK, getALPac},
-    {PAC_VERTLIST, TAG_MAJOR_MASK, getVLPac},
-    {PAC_SIMPLEPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_INDEXPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_LIGHTLIST, TAG_MAJOR_MASK, getLLPac},
-    {PAC_CAMERA, TAG_MAJOR_MASK, getCAMPac},
-    {PAC_BUMPCNT, TAG_MAJOR_MASK, inputBumpCnts},
-    {0, 0, nullptr},
+    {PAC_ATTRLIST, MAJOR, getALPac},     {PAC_VERTLIST, MAJOR, getVLPac},  {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac},   {PAC_LIGHTLIST, MAJOR, getLLPac}, {PAC_CAMERA, MAJOR, getCAMPac},
+    {PAC_BUMPCNT, MAJOR, inputBumpCnts}, {0, 0, nullptr},
 };
 
 const PacketAction noCopyActions[] = {
-    {PAC_ATTRLIST, TAG_MAJOR_MASK, getALPac},
-    {PAC_VERTLIST, TAG_MAJOR_MASK, getVLPac},
-    {PAC_SIMPLEPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_INDEXPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_LIGHTLIST, TAG_MAJOR_MASK, getLLPac},
-    {PAC_BUMPCNT, TAG_MAJOR_MASK, inputBumpCnts},
-    {PAC_CAMERA, TAG_MAJOR_MASK, getCAMPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
+    {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac},     {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {PAC_LIGHTLIST, MAJOR, getLLPac},    {PAC_BUMPCNT, MAJOR, inputBumpCnts},
+    {PAC_CAMERA, MAJOR, getCAMPac},    {0, 0, skipPacket},                 {0, 0, nullptr},
 };
 
 const PacketAction pass1Actions[] = {
-    {PAC_ATTRLIST, TAG_MAJOR_MASK, getALPac},
-    {PAC_VERTLIST, TAG_MAJOR_MASK, getVLPac},
-    {PAC_SIMPLEPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_INDEXPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_BUMPCNT, TAG_MAJOR_MASK, pass1BumpCnts},
-    {0, 0, skipPacket},
+    {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {PAC_BUMPCNT, MAJOR, pass1BumpCnts}, {0, 0, skipPacket},
     {0, 0, nullptr},
 };
 
 const PacketAction pass2Actions[] = {
-    {PAC_ATTRLIST, TAG_MAJOR_MASK, getALPac},
-    {PAC_VERTLIST, TAG_MAJOR_MASK, getVLPac},
-    {PAC_SIMPLEPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {PAC_INDEXPOLYS, TAG_MAJOR_MASK, getPLPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
+    {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {0, 0, skipPacket},              {0, 0, nullptr},
 };
 
 // The scene model as the shadow generator uses it. Attribute and vertex lists are written again
