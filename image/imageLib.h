@@ -5,6 +5,7 @@
 #include "image/Image.h"
 #include "image/ImageFormat.h"
 #include "image/MipTable.h"
+#include "image/imageLimits.h"
 #include "image/PIXImage.h"
 #include "image/TAVHeader.h"
 #include "image/TAVImage.h"
