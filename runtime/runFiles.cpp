@@ -110,7 +110,7 @@ void freeText(char*& s) {
 //
 // An output or a replacement is written into a temporary file beside the path it stands for,
 // which takes that path's place when the run keeps it and is removed at every other end. These
-// three are all that knows how the temporary file is made, placed and dropped.
+// four are all that knows how the temporary file is made, opened again, placed and dropped.
 
 // The temporary file for target in its directory: hidden (".<name>.XXXXXX.tmp"), never one
 // that exists, with flags' O_APPEND, O_CLOEXEC and O_SYNC, open for reading and writing and
@@ -127,6 +127,9 @@ int makeTemp(const char* target, int flags, char* temp) {
   }
   return mkostemps(temp, 4, flags & (O_APPEND | O_CLOEXEC | O_SYNC));
 }
+
+// The temporary file opened again for writing it anew: descriptor, or -1 with errno.
+int reopenTemp(const char* temp, int flags, int perm) { return open(temp, (flags & ~O_EXCL) | O_TRUNC, perm); }
 
 // The temporary file takes the place of target. 0, or -1 with errno.
 int placeTemp(const char* temp, const char* target) { return rename(temp, target); }
@@ -413,7 +416,7 @@ void guardUserFiles(const UserFile* files, int n) {
 int openOutput(const char* name, int flags, int perm, OutputNeeds needs) {
   Output* o = findOutput(name);
   if (!o) return open(name, flags, perm);
-  if (o->temp) return open(o->temp, (flags & ~O_EXCL) | O_TRUNC, perm);   // made once already
+  if (o->temp) return reopenTemp(o->temp, flags, perm);   // made once already
 
   char target[PATH_MAX];
   struct stat st;

@@ -5,19 +5,17 @@
 // its options and its work:
 //
 //   constexpr ProgramInfo SCALEPIC = {
-//       .name = "scalepic",
-//       .kind = PROGRAM_16BIT,
-//       .version = VERSION_IMAGE,
+//       .name = "scalepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
 //       .usage = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n",
-//       .required = 2,
-//       .files = {FILE_IN, FILE_OUT},
-//       .beginStamp = "resize begin",
-//   };
+//       .required = 2, .files = {FILE_IN, FILE_OUT}, .beginStamp = "resize begin"};
 //
 //   int main(int argc, char** argv) {
 //     startProgram(SCALEPIC, argc, argv);
 //     while (char letter = nextOption()) {
 //       switch (letter) {
+//         case 'r':
+//           res = uncheckedResolution();   // a new option: resolutionOption(IMG_MAX_RES)
+//           break;
 //         case 'T':
 //           title = optionValue();
 //           break;

@@ -20,14 +20,10 @@ int32_t truncated(double v) {
 }
 
 constexpr ProgramInfo UMBRAGEN = {
-    .name = "umbragen",
-    .kind = PROGRAM_32BIT,
-    .version = VERSION_SCENE,
+    .name = "umbragen", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   umbragen [options] inPacFile outPacFile [match]\n"
              "options: [-I lightNum] [-s worldSize] [-N near] [-S] [-l] [-v value]\n",
-    .required = 2,
-    .files = {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT},
-};
+    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT}};
 
 }  // namespace
 

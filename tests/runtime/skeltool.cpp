@@ -21,22 +21,14 @@ constexpr const char* USAGE =
 
 #ifdef SKEL_SHADOW
 constexpr ProgramInfo SKELTOOL = {
-    .name = "skeltool",
-    .kind = PROGRAM_32BIT,
-    .version = VERSION_SCENE,
+    .name = "skeltool", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = USAGE,
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT, FILE_TEXT},
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT, FILE_TEXT}};
 #else
 constexpr ProgramInfo SKELTOOL = {
-    .name = "skeltool",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "skeltool", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = USAGE,
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT},
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 #endif
 
 int main(int argc, char** argv) {

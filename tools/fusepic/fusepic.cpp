@@ -30,16 +30,11 @@ void openInput(Image* img, const char* name) {
 }  // namespace
 
 constexpr ProgramInfo FUSEPIC = {
-    .name = "fusepic",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "fusepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   fusepic [options] backImgFile foreImgFile outImgFile\n"
              "options: [-Ff x y] [-Bb x y] [-s] [-T title]\n"
              "         [-r xRes yRes] [-o xOff yOff] [-k shrink] [-d] [-D]\n",
-    .required = 3,
-    .files = {FILE_IN, FILE_IN, FILE_OUT},
-    .bannerLine = "VESA SVGA",
-};
+    .required = 3, .files = {FILE_IN, FILE_IN, FILE_OUT}, .bannerLine = "VESA SVGA"};
 
 int main(int argc, char** argv) {
   startProgram(FUSEPIC, argc, argv);

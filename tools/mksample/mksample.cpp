@@ -59,13 +59,9 @@ void writePicture(const char* name, int w, int h, void (*row)(uint8_t*, int, int
 }  // namespace
 
 constexpr ProgramInfo MKSAMPLE = {
-    .name = "mksample",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "mksample", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   mksample [-r xRes yRes] backPngFile forePngFile\n",
-    .required = 2,
-    .files = {FILE_OUT_STD, FILE_OUT_STD},
-};
+    .required = 2, .files = {FILE_OUT_STD, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSAMPLE, argc, argv);

@@ -61,13 +61,9 @@ void failWrite() {
 }  // namespace
 
 constexpr ProgramInfo MKSCENE = {
-    .name = "mkscene",
-    .kind = PROGRAM_32BIT,
-    .version = VERSION_SCENE,
+    .name = "mkscene", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   mkscene outPacFile\n",
-    .required = 1,
-    .files = {FILE_OUT_STD},
-};
+    .required = 1, .files = {FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);

@@ -21,13 +21,9 @@
 namespace {
 
 constexpr ProgramInfo PAC2PIC = {
-    .name = "pac2pic",
-    .kind = PROGRAM_32BIT,
-    .version = VERSION_SCENE,
+    .name = "pac2pic", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pac2pic [-r xRes yRes] [-f fov] [-a ambient] [-V] [-T title] inPacFile outImgFile\n",
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT},
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 // The scene is read three times over: standard input or a FIFO would give its bytes only once
 // (and a FIFO without a writer would hold the run up for ever). A file that cannot be opened

@@ -13,13 +13,9 @@ namespace {
 
 // "-" is standard input: the packet filter reads it so.
 constexpr ProgramInfo PACDUMP = {
-    .name = "pacdump",
-    .kind = PROGRAM_32BIT,
-    .version = VERSION_SCENE,
+    .name = "pacdump", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pacdump [-r] inPacFile\n",
-    .required = 1,
-    .files = {FILE_IN_STD},
-};
+    .required = 1, .files = {FILE_IN_STD}};
 
 constexpr int COLUMNS = 39;  // the width of the columns before the record
 

@@ -327,14 +327,10 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
 }  // namespace
 
 constexpr ProgramInfo PIC2MIP = {
-    .name = "pic2mip",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "pic2mip", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   pic2mip [options] inImgFile outImgFile\n"
              "options: [-o xOff yOff] [-r xRes yRes] [-l nLevels] [-b bias] [-T title]\n",
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT},
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2MIP, argc, argv);

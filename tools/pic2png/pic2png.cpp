@@ -76,14 +76,10 @@ void unpremultiply(rgba8* px, int n) {
 }  // namespace
 
 constexpr ProgramInfo PIC2PNG = {
-    .name = "pic2png",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "pic2png", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   pic2png [options] inImgFile outPngFile\n"
              "options: [-l level] [-a] [-p xRes yRes] [-u]\n",
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT_STD},
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);

@@ -22,13 +22,9 @@ void dumpMipTable(const MipTable* mt, FILE* out) {
 }  // namespace
 
 constexpr ProgramInfo PICINFO = {
-    .name = "picinfo",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "picinfo", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   picinfo inImgFile\n",
-    .required = 1,
-    .files = {FILE_IN},
-};
+    .required = 1, .files = {FILE_IN}};
 
 int main(int argc, char** argv) {
   startProgram(PICINFO, argc, argv);

@@ -126,14 +126,9 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
 }  // namespace
 
 constexpr ProgramInfo SCALEPIC = {
-    .name = "scalepic",
-    .kind = PROGRAM_16BIT,
-    .version = VERSION_IMAGE,
+    .name = "scalepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n",
-    .required = 2,
-    .files = {FILE_IN, FILE_OUT},
-    .beginStamp = "resize begin",
-};
+    .required = 2, .files = {FILE_IN, FILE_OUT}, .beginStamp = "resize begin"};
 
 int main(int argc, char** argv) {
   startProgram(SCALEPIC, argc, argv);
