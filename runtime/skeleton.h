@@ -82,8 +82,9 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 
 // ---- Option values ----
 //
-// Checked values, for every new option: the whole word is the number, in the range given,
-// or the run ends at that option with a message that names it, and usage (exit 90):
+// Checked values, for every new option. Each takes the current option's next value, as
+// optionValue does (a resolution its next two): the whole word is the number, in the range
+// given, or the run ends at that option with a message that names it, and usage (exit 90):
 //   "<program>: '<option>' takes a whole number from <lo> to <hi>, not '<word>'\n"
 //   "<program>: '<option>' takes a number from <lo> to <hi>, not '<word>'\n"
 // A whole number is decimal digits with an optional sign: "1e3", "12abc", " 7", "" and
