@@ -5,8 +5,8 @@
 
 #include "runtime/getBytes.h"
 #include "scene/AttrList.h"
-#include "shadow/shdCaps.h"
-#include "shadow/shdRun.h"
+#include "shadow/shdVerts.h"
+#include "shadow/shdwLits.h"
 
 namespace {
 
