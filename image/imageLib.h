@@ -4,6 +4,7 @@
 #include "image/FileStream.h"
 #include "image/Image.h"
 #include "image/ImageFormat.h"
+#include "image/imageKinds.h"
 #include "image/MipTable.h"
 #include "image/imageLimits.h"
 #include "image/PIXImage.h"

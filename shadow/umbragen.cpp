@@ -1,5 +1,7 @@
 // umbragen: reads a scene packet file and writes it again with shadow polygons added for every
 // light. The options fill the run settings; the work is the driver's (runUmbragen).
+#include "shadow/umbragen.h"
+
 #include <cstdint>
 
 #include "runtime/runtimeLib.h"
