@@ -66,7 +66,7 @@ void cleanRender();
 
 struct Target {
   const char* name;
-  ProgramSide side;
+  ProgramKind kind;   // the kind of program it runs the code of
   Body body;
   Cleanup cleanup;
 };

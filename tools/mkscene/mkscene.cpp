@@ -10,11 +10,6 @@
 
 namespace {
 
-void mksceneUsage() {
-  Error("Usage:   mkscene outPacFile\n");
-  ourExit(EXIT_USAGE);
-}
-
 // The scene stands in front of the viewer, in the coordinates umbragen and pac2pic work in: the
 // eye at the origin looking along +z, y up. Its own numbers below put the ground in the plane
 // y = 0 around the origin; seen from here it lies 4.5 below the eye, its middle 15 ahead.
@@ -41,8 +36,10 @@ void failWrite() {
 
 }  // namespace
 
-constexpr ProgramInfo MKSCENE = {"mkscene", PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "mkscene begin",
-                                 "mkscene end", mksceneUsage,   1,              {FILE_OUT_STD}};
+constexpr ProgramInfo MKSCENE = {
+    .name = "mkscene", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   mkscene outPacFile\n",
+    .required = 1, .files = {FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);
