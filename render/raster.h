@@ -42,7 +42,8 @@ struct ScreenVert {
 };
 
 // Scratch space of the rasterizer, kept over a run: it grows with the largest polygon and the
-// picture width, never per polygon.
+// picture width, never per polygon. The vectors are used for their room (AccVector::grow);
+// what they hold lasts from one call to the next only as the calls below say.
 struct Raster {
   Frame* frame;
   AccVector<RVert> clipped;        // the polygon cut at the near plane

@@ -71,12 +71,10 @@ int copyPayload(Stream* in, Stream* out, PacketHeader* hdr, void*) {
   return copyItem(in, out, hdr->numBytes);
 }
 
-int skipPayload(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes); }
-
 const PacketAction READ_TABLE[] = {{0, 0, readPayload}, {0, 0, nullptr}};
 const PacketAction COPY_TABLE[] = {
     {PAC_ATTRLIST, 0xFF, copyPayload},
-    {PAC_VERTLIST, 0xFF, skipPayload},
+    {PAC_VERTLIST, 0xFF, skipPacket},
     {PAC_CAMERA, 0xFF, copyPayload},
     {0, 0, nullptr},
 };
