@@ -4,11 +4,13 @@
 // image is written (its header, the data, the header once more at the start). What a tool
 // takes beyond this is its own work.
 //
-//   streamfloor [-a align] [-i item] [-h head] bytes out [in...]
+//   streamfloor [-t] [-a align] [-i item] [-h head] bytes out [in...]
 //
 //   bytes   size of the output, header included (the size of the tool's output)
 //   -h      header bytes of the output and of each input (1024; 1156 with a mip table)
 //   -i      item size of the data (6 for runs, 4 for pixels): loads are whole items
+//   -t      the output made as the tools make theirs: an anonymous file in the output's folder,
+//           given its name when complete (linkat and rename)
 //   -a      how the data are cut into writes of at most 32767 bytes:
 //           0      writes of the largest whole number of items, from the end of the header
 //           align  a first write that brings the file to a multiple of align bytes, then
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,7 +36,7 @@ long long number(const char* text) {
 }
 
 [[noreturn]] void usage() {
-  fprintf(stderr, "usage: streamfloor [-a align] [-i item] [-h head] bytes out [in...]\n");
+  fprintf(stderr, "usage: streamfloor [-t] [-a align] [-i item] [-h head] bytes out [in...]\n");
   exit(2);
 }
 
@@ -52,7 +55,9 @@ void writeAll(int fd, long n, const char* name) {
 
 int main(int argc, char** argv) {
   long long align = 16384, item = 6, head = 1024;
+  bool anonymous = false;
   int i = 1;
+  if (i < argc && strcmp(argv[i], "-t") == 0) anonymous = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
     const long long v = number(argv[i + 1]);
     if (strcmp(argv[i], "-a") == 0) align = v;
@@ -80,7 +85,10 @@ int main(int argc, char** argv) {
     close(fd);
   }
 
-  const int out = open(outName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string dir = outName;
+  dir = dir.find('/') == std::string::npos ? "." : dir.substr(0, dir.rfind('/'));
+  const int out = anonymous ? open(dir.c_str(), O_WRONLY | O_TMPFILE, 0644)
+                            : open(outName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) failed(outName);
   writeAll(out, head, outName);
   const long chunk = align > 0 ? MAX_IO / align * align : load;
@@ -95,5 +103,11 @@ int main(int argc, char** argv) {
   }
   if (lseek(out, 0, SEEK_SET) != 0) failed(outName);
   writeAll(out, head, outName);
+  if (anonymous) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(out), temp = std::string(outName) + ".part";
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0 ||
+        rename(temp.c_str(), outName) != 0)
+      failed(outName);
+  }
   return close(out) == 0 ? 0 : 1;
 }
