@@ -57,8 +57,12 @@ int main(int argc, char** argv) {
   long long align = 16384, item = 6, head = 1024;
   bool anonymous = false;
   int i = 1;
-  if (i < argc && strcmp(argv[i], "-t") == 0) anonymous = true, ++i;
   for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    if (strcmp(argv[i], "-t") == 0) {
+      anonymous = true;
+      --i;
+      continue;
+    }
     const long long v = number(argv[i + 1]);
     if (strcmp(argv[i], "-a") == 0) align = v;
     else if (strcmp(argv[i], "-i") == 0) item = v;
