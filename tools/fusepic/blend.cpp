@@ -1,6 +1,7 @@
 // The dense-stretch blend: four pairs of runs at a time in 16-bit lanes on x86-64 (SSE2, which
 // every such processor has), eight where the processor has AVX2 (chosen once, at the first
-// call), one pair at a time elsewhere.
+// call), one pair at a time elsewhere. From stream items: eight pairs a step with AVX2, sixteen
+// with AVX-512's byte permutes (VBMI).
 #include "tools/fusepic/blend.h"
 
 #include <cstring>
@@ -253,11 +254,86 @@ AVX2 int blendSingleItemsAvx2(const uint8_t* b, const uint8_t* f, uint8_t* o, in
   return g;
 }
 
-SingleBlendKernel singleKernelList[2] = {{"plain", blendSingleItemsPlain}, {}};
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// g++ 12 takes the undefined start values inside its own AVX-512 shift, logic and align
+// intrinsics for uninitialised variables of ours; they are not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Byte indexes into the 96 bytes of sixteen items (two registers, 0 to 63 and 64 to 127): the
+// colours, one per 32-bit lane; the counts, one per 16-bit lane of the low half.
+AVX512 inline __m512i colourIndexes16() {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) ix[j] = static_cast<uint8_t>(6 * (j / 4) + j % 4);
+  return _mm512_load_si512(ix);
+}
+AVX512 inline __m512i countIndexes16() {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) ix[j] = static_cast<uint8_t>(j < 32 ? 6 * (j / 2) + 4 + j % 2 : 0);
+  return _mm512_load_si512(ix);
+}
+// Back from sixteen colours to 96 bytes of items: colour bytes from the first register, the
+// count's bytes 1 and 0 from bytes 0 and 1 of the second. part 0: bytes 0 to 63, part 1: 64 on.
+AVX512 inline __m512i itemIndexes16(int part) {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) {
+    const int m = 64 * part + j, i = m / 6, r = m % 6;
+    ix[j] = static_cast<uint8_t>(r < 4 ? 4 * i + r : 64 + (r - 4));
+  }
+  return _mm512_load_si512(ix);
+}
+
+// over8 on sixteen colours.
+AVX512 inline __m512i over16(__m512i bc, __m512i fc) {
+  const __m512i a = _mm512_srli_epi32(fc, 24);
+  const __m512i k = _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_or_si512(a, _mm512_slli_epi32(a, 16)));
+  const __m512i low = _mm512_set1_epi16(0x00FF);
+  const __m512i even = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(bc, low), k), 8);
+  const __m512i odd = _mm512_andnot_si512(low, _mm512_mullo_epi16(_mm512_srli_epi16(bc, 8), k));
+  const __m512i sum = _mm512_adds_epu8(fc, _mm512_or_si512(even, odd));
+  return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512()), sum, bc);
+}
+
+// Sixteen pairs a step (two groups), the bytes of the items moved by byte permutes; an odd
+// group at the end by the eight-pair kernel.
+AVX512 int blendSingleItemsAvx512(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  const __m512i colIx = colourIndexes16(), cntIx = countIndexes16();
+  const __m512i out0 = itemIndexes16(0), out1 = itemIndexes16(1);
+  const __m512i counts = _mm512_set1_epi16(1);   // the bytes 1, 0 of a count of one
+  __m512i before = _mm512_set1_epi32(static_cast<int>(*prev));
+  int g = 0;
+  for (; g + 2 <= groups; g += 2, b += 96, f += 96, o += 96) {
+    const __m512i b0 = _mm512_loadu_si512(b), f0 = _mm512_loadu_si512(f);
+    const __m512i b1 = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 64)));
+    const __m512i f1 = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 64)));
+    const __mmask32 single =
+        _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi8(b0, cntIx, b1), counts) &
+        _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi8(f0, cntIx, f1), counts);
+    if ((single & 0xFFFFu) != 0xFFFFu) break;
+    const __m512i out = over16(_mm512_permutex2var_epi8(b0, colIx, b1), _mm512_permutex2var_epi8(f0, colIx, f1));
+    // Each colour against the one before it: lane 0 against the last of the step before.
+    if (_mm512_cmpeq_epi32_mask(out, _mm512_alignr_epi32(out, before, 15))) break;
+    before = out;
+    _mm512_storeu_si512(o, _mm512_permutex2var_epi8(out, out0, counts));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm512_castsi512_si256(_mm512_permutex2var_epi8(out, out1, counts)));
+  }
+  uint32_t last = g ? static_cast<uint32_t>(_mm512_cvtsi512_si32(_mm512_alignr_epi32(before, before, 15))) : *prev;
+  const int rest = blendSingleItemsAvx2(b, f, o, groups - g, &last);
+  *prev = last;
+  return g + rest;
+}
+
+#pragma GCC diagnostic pop
+
+SingleBlendKernel singleKernelList[3] = {{"plain", blendSingleItemsPlain}, {}, {}};
 
 int countSingleKernels() {
   int n = 1;
   if (__builtin_cpu_supports("avx2")) singleKernelList[n++] = {"avx2", blendSingleItemsAvx2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi"))
+    singleKernelList[n++] = {"avx512vbmi", blendSingleItemsAvx512};
   return n;
 }
 
