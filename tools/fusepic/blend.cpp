@@ -206,8 +206,8 @@ AVX2 inline bool singlePixels8(const Items8& b, const Items8& f) {
   const __m256i t0 = _mm256_and_si256(_mm256_cmpeq_epi8(b.x0, p0), _mm256_cmpeq_epi8(f.x0, p0));
   const __m256i t1 = _mm256_and_si256(_mm256_cmpeq_epi8(b.x1, p1), _mm256_cmpeq_epi8(f.x1, p1));
   constexpr unsigned M0 = 0x0C300C30u, M1 = 0xC300C300u;
-  return ((static_cast<unsigned>(_mm256_movemask_epi8(t0)) & M0) == M0) &
-         ((static_cast<unsigned>(_mm256_movemask_epi8(t1)) & M1) == M1);
+  const unsigned m0 = static_cast<unsigned>(_mm256_movemask_epi8(t0)), m1 = static_cast<unsigned>(_mm256_movemask_epi8(t1));
+  return ((m0 & M0) | (m1 & M1)) == (M0 | M1);
 }
 
 // blendOver on eight colours without widening them: b * (255 - A) for the even and the odd
@@ -258,8 +258,10 @@ AVX2 int blendSingleItemsAvx2(const uint8_t* b, const uint8_t* f, uint8_t* o, in
 
 // g++ 12 takes the undefined start values inside its own AVX-512 shift, logic and align
 // intrinsics for uninitialised variables of ours; they are not.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Byte indexes into the 96 bytes of sixteen items (two registers, 0 to 63 and 64 to 127): the
 // colours, one per 32-bit lane; the counts, one per 16-bit lane of the low half.
@@ -324,7 +326,9 @@ AVX512 int blendSingleItemsAvx512(const uint8_t* b, const uint8_t* f, uint8_t* o
   return g + rest;
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 SingleBlendKernel singleKernelList[3] = {{"plain", blendSingleItemsPlain}, {}, {}};
 
