@@ -233,12 +233,15 @@ TEST_F(Faults, NearPlaneBatches) {
   }
 }
 
-// An outline whose validity changes at every tooth of a sawtooth, with a positional light at
-// z = 300 between the teeth's low (200) and high (500) corners. Backward, the low corners are
-// valid: a tooth gives two bisection points and a projection, 122 points in all. Forward, the cut
-// before the near plane keeps each low corner and two crossings a tooth, the crossings are valid
-// and the corners not, and a tooth gives four points: a bisection point, the two crossings'
-// projections, another bisection point; the outline is closed by its first point.
+// An outline whose validity changes at every tooth of a sawtooth standing across the near
+// plane (384): low corners at z = 200, high ones at 500, in the plane y = 0. With the positional
+// light at z = 300, on the eye's side of the plane, only the forward projection makes a polygon:
+// the cut before the plane keeps each low corner and two crossings a tooth, the crossings are
+// valid and the corners not, and a tooth gives four points: a bisection point, the two
+// crossings' projections, another bisection point. With the light at z = 450, beyond the plane,
+// only the backward one does: the cut beyond the plane keeps each high corner and two crossings,
+// the crossings are valid and the corners not, four points a tooth again. Either outline is
+// closed by its first point.
 TEST_F(Faults, SawtoothOutline) {
   const int teeth = 40;
   std::vector<Vec3> corners;
@@ -247,21 +250,24 @@ TEST_F(Faults, SawtoothOutline) {
     corners.push_back({20.0f * t + 10, 0, 500});
   }
   corners.push_back({20.0f * teeth, 0, 200});
-  // In the plane y = 0, facing -y, where the light stands.
+  // Facing -y, where the light stands.
   std::reverse(corners.begin(), corners.end());
   std::vector<double> values;
   addPolygon(values, corners, {0, -1, 0});
-  SceneBuilder b;
-  addLights(b, {{1, {400, -100, 300}}});
-  b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, int(corners.size()) + 1, 0}}});
-  write(b);
-  ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac"}).exitCode, 0);
-  auto out = packetsOf();
-  ASSERT_GE(out.size(), 6u);
-  Group nearGroup = groupAt(out, 3);
-  ASSERT_EQ(nearGroup.polys.polys.size(), 2u);
-  EXPECT_EQ(nearGroup.polys.polys[0].numVerts, 3 * teeth + 2);
-  EXPECT_EQ(nearGroup.polys.polys[1].numVerts, 4 * teeth + 1);
+  for (float lightZ : {300.0f, 450.0f}) {
+    SCOPED_TRACE(lightZ);
+    SceneBuilder b;
+    addLights(b, {{1, {400, -100, lightZ}}});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, int(corners.size()) + 1, 0}}});
+    write(b);
+    ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac"}).exitCode, 0);
+    auto out = packetsOf();
+    ASSERT_GE(out.size(), 6u);
+    Group nearGroup = groupAt(out, 3);
+    ASSERT_EQ(nearGroup.polys.polys.size(), 1u);
+    EXPECT_EQ(nearGroup.polys.polys[0].numVerts, 4 * teeth + 1);
+    for (const Vec3& p : shadowPoints(nearGroup.verts)) EXPECT_EQ(p[2], 384);
+  }
 }
 
 // A bisection whose 64 midpoints are all invalid (the valid end lies just below the light, the
