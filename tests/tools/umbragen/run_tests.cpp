@@ -168,21 +168,60 @@ TEST_F(Run, MatchTexts) {
   EXPECT_EQ(readFile(file("out.pac")), input);
   ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac", "v=99"}).exitCode, 0);
   EXPECT_EQ(readFile(file("out.pac")), "");
-  // ^major=7 offers everything but the light list, which is copied unread (its attribute and
-  // vertex lists, read, go with no list): the default light (1, 1, -1) stands, and the +z square
-  // casts nothing.
+  // ^major=7 takes everything but the light list, which is copied where it stands after its
+  // attribute and vertex lists (which the walk took, and writes in front of it), and read all
+  // the same: its light (0, 0, 1) casts the +z square's shadow.
   ASSERT_EQ(umbragen({"in.pac", "out.pac", "^major=7"}).exitCode, 0);
   auto out = packetsOf();
-  EXPECT_EQ(majors(out), "7 9 10 11");
-  EXPECT_EQ(out[0], (ReadPacket{7, 0, 0, b.packets()[2].payload}));
-  // M=9/0 compares no bit: everything is offered, and the shadows are made.
+  EXPECT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], (ReadPacket{b.packets()[i].major, 0, 0, b.packets()[i].payload})) << i;
+  // M=9/0 compares no bit: everything is taken, and the shadows are made.
   ASSERT_EQ(umbragen({"in.pac", "out.pac", "M=9/0"}).exitCode, 0);
   EXPECT_EQ(packetsOf().size(), 15u);
-  // M=27/15 selects the majors whose low four bits are 11 (27 & 15): the polygon list is read,
-  // its attribute and vertex lists are not, so binding it fails.
-  RunResult r = umbragen({"in.pac", "out.pac", "M=27/15"});
-  EXPECT_EQ(r.exitCode, 35);
-  EXPECT_NE(r.err.find("bindListsToPL: NULL attribute list\n"), std::string::npos) << r.err;
+  // M=27/15 selects the majors whose low four bits are 11 (27 & 15): the polygon list is taken,
+  // bound to the attribute and vertex lists that are copied where they stand (and read).
+  ASSERT_EQ(umbragen({"in.pac", "out.pac", "M=27/15"}).exitCode, 0);
+  out = packetsOf();
+  EXPECT_EQ(majors(out), "9 10 7 9 10 9 10 11 9 10 11 9 10 11 9 10 11");
+  EXPECT_EQ(sceneLists(out), sceneLists(readPacketFile(file("in.pac"))));
+}
+
+// A match text that selects some of the lists a list depends on, and not the others: the output
+// is still the scene, every polygon and light list bound to its own attribute and vertex lists,
+// and the polygon lists selected cast shadows under the scene's light (0, 0, 1), which the
+// default light (1, 1, -1) would not give.
+TEST_F(Run, MatchTextsKeepEveryListWithItsOwn) {
+  SceneBuilder b;
+  b.camera(Cam{.near = 100});
+  addLights(b, {{0, {0, 0, 1}}});
+  std::vector<double> values;
+  addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+  b.attrs({Shader{.color = {200, 10, 10, 255}}}, 3).verts({.values = values}, 3).simple({.polys = {{0, 0, 5, 0}}}, 3);
+  values.clear();
+  for (Vec3 c : square(40, 0, 900, 10)) {
+    auto v = vertex6(c, {0, 0, 1});
+    values.insert(values.end(), v.begin(), v.end());
+  }
+  b.attrs({Shader{.color = {10, 200, 10, 128}}, Shader{}}).verts({.values = values}).indexed({.polys = {{0, 0, 5, 0}}, .vertNums = {0, 1, 2, 3, 0}});
+  write(b);
+  const auto in = readPacketFile(file("in.pac"));
+  struct Case {
+    const char* match;
+    int shadowsFrom;  // polygon lists that cast
+  };
+  for (const Case& c : {Case{"M=9", 0}, Case{"M=10", 0}, Case{"M=11", 1}, Case{"M=12", 1}, Case{"^M=9", 2},
+                        Case{"^M=10", 2}, Case{"^M=11", 1}, Case{"^M=12", 1}, Case{"M=6", 0}, Case{"^M=7", 2},
+                        Case{"v=3", 1}, Case{"^v=3", 1}}) {
+    SCOPED_TRACE(c.match);
+    ASSERT_EQ(umbragen({"in.pac", "out.pac", c.match}).exitCode, 0);
+    const auto out = packetsOf();
+    EXPECT_EQ(sceneLists(out), sceneLists(in));
+    // A cap list, near-plane polygons and sides for each that casts.
+    EXPECT_EQ(shadowLists(out), 3 * c.shadowsFrom);
+    // The camera is the scene's, copied or written again.
+    ASSERT_EQ(out[0].major, 6);
+    EXPECT_EQ(out[0].payload, in[0].payload);
+  }
 }
 
 // Include packets are followed: the included scene stands in their place, as if it were inline.

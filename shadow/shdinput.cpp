@@ -1,0 +1,184 @@
+// The input walk: its action tables, the match of the command line applied by its own actions,
+// and the light-list and camera callbacks.
+#include "shadow/shdinput.h"
+
+#include "packet/Item.h"
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "scene/LastWritten.h"
+#include "scene/sceneLib.h"
+#include "shadow/shdBumpCnts.h"
+#include "shadow/shdRun.h"
+#include "shadow/shdcappl.h"
+#include "shadow/shdwalks.h"
+
+namespace {
+
+// The command line's match: a packet is selected when its tag under the mask equals the tag
+// and that result is the sense.
+struct Match {
+  uint32_t tag, mask;
+  int16_t sense;
+};
+Match match{0, 0, 1};
+
+// What the walk has written or copied to the output last of the lists that others use, so that
+// a list copied as it stands finds the current ones in front of it.
+scene::LastWritten<AttrList> outAL;
+scene::LastWritten<VertList> outVL;
+int16_t alValue = 0, vlValue = 0;  // the current lists' own packet values
+
+Camera* overrideCam = nullptr;
+bool readOnly = false;  // a packet left out is being read: the callbacks write nothing
+
+bool selected(const PacketHeader* hdr) {
+  return ((tagWord(hdr->tag) & match.mask) == match.tag ? 1 : 0) == match.sense;
+}
+
+// The current attribute and vertex lists are in the output now (written, or copied there).
+void noteContextOut() {
+  if (AttrList* al = getCurrAL()) outAL.put(al, [] { return 0; });
+  if (VertList* vl = getCurrVL()) outVL.put(vl, [] { return 0; });
+}
+
+// Writes the current attribute and vertex lists, each unless the output holds it already.
+int putContext(Stream* out) {
+  AttrList* al = getCurrAL();
+  VertList* vl = getCurrVL();
+  if (al && outAL.put(al, [&] { return putAttrListPac(out, al, alValue); })) return 1;
+  if (vl && outVL.put(vl, [&] { return putVertListPac(out, vl, vlValue); })) return 1;
+  return 0;
+}
+
+// A packet left out: copied where it stands in normal mode, dropped in shadows-only mode.
+int passOn(Stream* in, Stream* out, PacketHeader* hdr) {
+  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (putPacketHeader(out, hdr)) return 1;
+  return copyItem(in, out, hdr->numBytes);
+}
+
+// A packet left out that the walk must read all the same: copied as it stands (in normal mode),
+// then read from the copy, its callback writing nothing.
+int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read) {
+  readOnly = true;
+  int bad;
+  if (!shd.passBoth || hdr->numBytes <= 0) {
+    bad = shd.passBoth && putPacketHeader(out, hdr) ? 1 : read(in, out, hdr, nullptr);
+  } else {
+    // One packet's payload, held while it is written out and read back.
+    const uint32_t n = static_cast<uint32_t>(hdr->numBytes);
+    void* bytes = getLBytes(n);
+    bad = fetchItem(in, bytes, n) || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
+    if (!bad) {
+      Stream* copy = sOpenStream(bytes, static_cast<int32_t>(n), STREAM_READ);
+      bad = copy ? read(copy, out, hdr, nullptr) : 1;
+      if (copy) closeStream(copy);
+    }
+    freeBytes(bytes);
+  }
+  readOnly = false;
+  return bad;
+}
+
+int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  const bool sel = selected(hdr);
+  if (sel ? getALPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getALPac)) return 1;
+  alValue = hdr->tag.value;
+  if (!sel && shd.passBoth) outAL.put(getCurrAL(), [] { return 0; });
+  return 0;
+}
+
+int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  const bool sel = selected(hdr);
+  if (sel ? getVLPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getVLPac)) return 1;
+  vlValue = hdr->tag.value;
+  if (!sel && shd.passBoth) outVL.put(getCurrVL(), [] { return 0; });
+  return 0;
+}
+
+int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) {
+    // shdcappl writes the list with its attribute and vertex lists.
+    if (getPLPac(in, out, hdr, arg)) return 1;
+    if (shd.passBoth) noteContextOut();
+    return 0;
+  }
+  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (putContext(out)) return 1;
+  // Read as well, without casting: the output holds only lists that read whole.
+  initGetPL(nullptr);
+  int bad = passOnAndRead(in, out, hdr, getPLPac);
+  initGetPL(shdcappl);
+  return bad;
+}
+
+int inputLights(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) {
+    // lightPackets writes the list with its attribute and vertex lists.
+    if (getLLPac(in, out, hdr, arg)) return 1;
+    if (shd.passBoth) noteContextOut();
+    return 0;
+  }
+  if (shd.passBoth && putContext(out)) return 1;
+  return passOnAndRead(in, out, hdr, getLLPac);
+}
+
+int inputCamera(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) return getCAMPac(in, out, hdr, arg);
+  // Read as it stands: the output holds it unchanged, and the near plane must be its own.
+  const uint16_t given = overrideCam ? overrideCam->flags : 0;
+  if (overrideCam) overrideCam->flags = 0;
+  int bad = passOnAndRead(in, out, hdr, getCAMPac);
+  if (overrideCam) overrideCam->flags = given;
+  return bad;
+}
+
+int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
+}
+
+constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
+
+// Packets of no entry are copied in normal mode by the filter; in shadows-only mode the last
+// entry drops them.
+const PacketAction copyActions[] = {
+    {PAC_ATTRLIST, MAJOR, inputAttrs}, {PAC_VERTLIST, MAJOR, inputVerts},   {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
+    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_CAMERA, MAJOR, inputCamera},
+    {PAC_BUMPCNT, MAJOR, inputBumps},  {0, 0, nullptr},
+};
+
+const PacketAction noCopyActions[] = {
+    {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts}, {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
+    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_BUMPCNT, MAJOR, inputBumps},
+    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, killPacket},                  {0, 0, nullptr},
+};
+
+}  // namespace
+
+int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
+  shd.userLights = 1;
+  return shd.passBoth && !readOnly ? putLLAct(ll, out, hdr, arg) : 0;
+}
+
+int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) {
+  // A failed write leaves the stream failed, so the next write stops the walk.
+  if (shd.passBoth && !readOnly) putCAMPac(cam, out, hdr, arg);
+  return 0;
+}
+
+void processInputPackets(PacketFilter* pf, Camera* override) {
+  match = Match{tagWord(pf->matchTag), tagWord(pf->matchMask), pf->sense};
+  initMatch(pf, nullptr);
+  overrideCam = override;
+  outAL.reset(false);
+  outVL.reset(false);
+  alValue = vlValue = 0;
+  shd.initCaps = 1;
+  initGetPL(shdcappl);
+  shd.actions = shd.passBoth ? copyActions : noCopyActions;
+  if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
+  freeGetPL();
+  outAL.release();
+  outVL.release();
+  overrideCam = nullptr;
+}
