@@ -26,7 +26,7 @@ void capGeometry(CapBuild* b) {
     float len = std::sqrt(vdot(n, n));
     // Vertices all on one line, or fewer than two, give no plane.
     if (len == 0.0f) {
-      g.kind = CAP_DEGENERATE;
+      g.kind = CAP_NONE;
       continue;
     }
     g.n = vscale(n, 1.0f / len);
@@ -39,7 +39,7 @@ int mkCapPolys(CapBuild* b, const int16_t* codes, int light, Stream* capStream) 
   for (int j = 0; j < pl->numPolys; ++j) {
     const PolyDesc& d = pl->polys[j];
     const CapGeom& g = b->geom[j];
-    if (g.kind == CAP_DEGENERATE) continue;
+    if (g.kind == CAP_NONE) continue;
     if (checkCap(b, d, g.c, g.n, codes[d.attrIdx], light, capStream, g.kind == CAP_FLIPPED)) return 1;
   }
   return 0;

@@ -19,12 +19,17 @@ struct ShadowRun {
   int16_t umbragenistValue;  // tag value of every packet of a shadow or cap list (-v)
   int16_t debug;             // debugging level (-d): above 0 a failed run keeps its cap files
   int16_t userLights;        // a light list packet has been read
-  int16_t initCaps;          // the next cap-file write gathers the lights and creates the files
+  int16_t initCaps;          // the next cap-file write creates the cap files
+  int16_t lightsTaken;       // the lights have been gathered (at the first polygon list or bump count)
   int16_t lightKnt;          // shadow-casting lights, and cap files
   ShadowLight* lits;         // the lightKnt lights (shdwLits.h), null while there are none
   char capFileNameBuf[CAPFILE_NAME_SIZE];  // the cap file name being built
   const PacketAction* actions;             // the action table of the current walk
+  uint16_t warned;                         // the warnings given once a run (SHD_WARN_*)
 };
+
+// Warnings given once a run.
+enum : uint16_t { SHD_WARN_FEW_VALUES = 0x0001, SHD_WARN_FACETS = 0x0002, SHD_WARN_LIGHT = 0x0004 };
 
 extern ShadowRun shd;
 

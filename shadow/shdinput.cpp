@@ -35,12 +35,6 @@ bool selected(const PacketHeader* hdr) {
   return ((tagWord(hdr->tag) & match.mask) == match.tag ? 1 : 0) == match.sense;
 }
 
-// The current attribute and vertex lists are in the output now (written, or copied there).
-void noteContextOut() {
-  if (AttrList* al = getCurrAL()) outAL.put(al, [] { return 0; });
-  if (VertList* vl = getCurrVL()) outVL.put(vl, [] { return 0; });
-}
-
 // Writes the current attribute and vertex lists, each unless the output holds it already.
 int putContext(Stream* out) {
   AttrList* al = getCurrAL();
@@ -84,7 +78,7 @@ int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   const bool sel = selected(hdr);
   if (sel ? getALPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getALPac)) return 1;
   alValue = hdr->tag.value;
-  if (!sel && shd.passBoth) outAL.put(getCurrAL(), [] { return 0; });
+  if (!sel && shd.passBoth) outputHolds(getCurrAL(), nullptr);
   return 0;
 }
 
@@ -92,16 +86,14 @@ int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   const bool sel = selected(hdr);
   if (sel ? getVLPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getVLPac)) return 1;
   vlValue = hdr->tag.value;
-  if (!sel && shd.passBoth) outVL.put(getCurrVL(), [] { return 0; });
+  if (!sel && shd.passBoth) outputHolds(nullptr, getCurrVL());
   return 0;
 }
 
 int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   if (selected(hdr)) {
-    // shdcappl writes the list with its attribute and vertex lists.
-    if (getPLPac(in, out, hdr, arg)) return 1;
-    if (shd.passBoth) noteContextOut();
-    return 0;
+    // Written again (or dropped) by shdcappl, which says so.
+    return getPLPac(in, out, hdr, arg);
   }
   if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
   if (putContext(out)) return 1;
@@ -114,10 +106,7 @@ int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
 
 int inputLights(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   if (selected(hdr)) {
-    // lightPackets writes the list with its attribute and vertex lists.
-    if (getLLPac(in, out, hdr, arg)) return 1;
-    if (shd.passBoth) noteContextOut();
-    return 0;
+    return getLLPac(in, out, hdr, arg);
   }
   if (shd.passBoth && putContext(out)) return 1;
   return passOnAndRead(in, out, hdr, getLLPac);
@@ -155,9 +144,17 @@ const PacketAction noCopyActions[] = {
 
 }  // namespace
 
+void outputHolds(AttrList* al, VertList* vl) {
+  if (al) outAL.put(al, [] { return 0; });
+  if (vl) outVL.put(vl, [] { return 0; });
+}
+
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
   shd.userLights = 1;
-  return shd.passBoth && !readOnly ? putLLAct(ll, out, hdr, arg) : 0;
+  if (!shd.passBoth || readOnly) return 0;
+  if (putLLAct(ll, out, hdr, arg)) return 1;
+  outputHolds(ll->attrList, ll->vertList);
+  return 0;
 }
 
 int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) {

@@ -34,6 +34,12 @@ int getLights() {
   return 0;
 }
 
+int gatherLights() {
+  if (shd.lightsTaken) return 0;
+  shd.lightsTaken = 1;
+  return getLights();
+}
+
 Vec3f getPositionalDir(Vec3f position, Vec3f p) {
   Vec3f d = vsub(position, p);
   float len = std::sqrt(vdot(d, d));
@@ -46,15 +52,21 @@ Vec3f getLightDir(const ShadowLight* light, Vec3f p) {
   return getPositionalDir(light->vector, p);
 }
 
-const ShadowLight* lightOfNumber(int16_t number, const char* who) {
+const ShadowLight* findLight(int16_t number) {
   // Light numbers are index + lightOffset kept in 16 bits, so the index is their difference in
   // 16 bits, whatever -I was.
   int16_t index = static_cast<int16_t>(static_cast<uint16_t>(number) - static_cast<uint16_t>(shd.lightOffset));
-  if (index < 0 || index >= shd.lightKnt) {
-    Error("%s: light number %d has no light\n", who, number);
-    return nullptr;
-  }
-  return &shd.lits[index];
+  return index >= 0 && index < shd.lightKnt ? &shd.lits[index] : nullptr;
+}
+
+const ShadowLight* lightOfNumber(int16_t number, const char* who) {
+  const ShadowLight* light = findLight(number);
+  if (!light) Error("%s: light number %d has no light\n", who, number);
+  return light;
+}
+
+bool isShadowShader(const uint8_t* desc) {
+  return descType(desc) == ATTR_SHADER && descLength(desc) >= SHADERDESC_SIZE && sdShader(desc) == SHADER_SHADOW;
 }
 
 bool shaderLightNumber(const uint8_t* desc, int16_t* number, const char* who) {

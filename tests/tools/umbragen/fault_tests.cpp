@@ -27,10 +27,10 @@ class Faults : public Umbragen {
   }
 };
 
-// A polygon's attribute index must name an entry of its attribute list: none (-1), a facet entry
-// (-2) and one past the end are refused before anything of the list is written.
+// A polygon's attribute index must name an entry of its attribute list or a facet entry: none
+// (-1) and one past the end are refused before anything of the list is written.
 TEST_F(Faults, AttributeIndexOutsideTheList) {
-  for (int bad : {-1, -2, 1, 32767}) {
+  for (int bad : {-1, 1, 32767}) {
     SceneBuilder b = lit();
     std::vector<double> values;
     addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
@@ -46,7 +46,7 @@ TEST_F(Faults, AttributeIndexOutsideTheList) {
 
 // Vertex lists in 16.16 fixed point or 16-bit integers are read as the floats they stand for:
 // the shadows are those of the float scene, and the scene is copied in its own form. Lists of
-// more than six values a vertex are read too; fewer than six are refused.
+// more than six values a vertex are read too. A light list of fewer than six is refused.
 TEST_F(Faults, VertexListForms) {
   std::vector<double> values;
   addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
@@ -77,19 +77,11 @@ TEST_F(Faults, VertexListForms) {
     for (size_t i = 6; i < out.size(); ++i) EXPECT_EQ(out[i], want[i]) << v.form << " packet " << i;
   }
 
-  std::vector<double> five;
-  for (size_t i = 0; i < values.size(); i += 6) five.insert(five.end(), values.begin() + long(i), values.begin() + long(i) + 5);
-  write(sceneWith({.numVars = 5, .values = five}));
-  RunResult r = umbragen({"in.pac", "out.pac"});
-  EXPECT_EQ(r.exitCode, 35);
-  EXPECT_EQ(r.err, "shdcappl: vertex list of 5 values a vertex, fewer than 6\n");
-
-  // The light list's vertices likewise.
   SceneBuilder b;
   b.attrs({LightAttr{}}).verts({.numVars = 4, .values = {0, 0, 1, 1}}).lights({.lights = {{}}});
   b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}}});
   write(b);
-  r = umbragen({"in.pac", "out.pac"});
+  RunResult r = umbragen({"in.pac", "out.pac"});
   EXPECT_EQ(r.exitCode, 35);
   EXPECT_EQ(r.err, "getLights: vertex list of 4 values a vertex, fewer than 6\n");
 }

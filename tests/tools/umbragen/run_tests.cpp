@@ -345,5 +345,111 @@ TEST_F(Run, WalkFailures) {
   }
 }
 
+// Lists that cannot cast are copied as they stand and cast nothing: vertices of fewer than six
+// values (no normals; with three not even a position), polygons whose attribute is a facet entry,
+// which the shadow generator does not follow. With lights there are shadows missing, said once a
+// run; without lights (-l, no light list) nothing is said. The castable list beside them casts.
+TEST_F(Run, ListsThatCannotCastAreCopied) {
+  auto narrow = [](int numVars) {
+    std::vector<double> v;
+    for (const Vec3& c : closed(square(40, 0, 1000, 10))) {
+      auto full = vertex6(c, {0, 0, 1});
+      v.insert(v.end(), full.begin(), full.begin() + numVars);
+    }
+    return Verts{.numVars = numVars, .values = v, .flags = numVars <= 4 ? 1 : 0};  // the few-values flag
+  };
+  auto scene = [&](bool lights) {
+    SceneBuilder b;
+    if (lights) addLights(b, {{0, {0, 0, 1}}});
+    b.attrs({Shader{}}).verts(narrow(3)).simple({.polys = {{0, 0, 5, 0}}});
+    b.attrs({Shader{}}).verts(narrow(5)).simple({.polys = {{0, 0, 5, 0}}});
+    b.facets({.entries = {facetEntry(0, 0)}});
+    std::vector<double> values;
+    addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+    addPolygon(values, square(-40, 0, 1000, 10), {0, 0, 1});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}, {1, -2, 5, 5}}});
+    return b;
+  };
+  write(scene(false));
+  RunResult r = umbragen({"-l", "in.pac", "out.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(file("out.pac")), readFile(file("in.pac")));
+
+  write(scene(true));
+  r = umbragen({"in.pac", "out.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "umbragen: WARNING a polygon list of 3 values a vertex casts no shadows\n"
+            "umbragen: WARNING polygons whose attribute is a facet entry cast no shadows\n");
+  const auto out = packetsOf();
+  EXPECT_EQ(sceneLists(out), sceneLists(readPacketFile(file("in.pac"))));
+  // The one square that casts: its cap list of one polygon, near-plane polygons and sides.
+  EXPECT_EQ(shadowLists(out), 3);
+}
+
+// umbragen on its own output: the earlier run's shadow lists of this run's lights are dropped
+// and made again, so a second run gives the first run's output again, and a run after a light
+// was added gives what a run on the new scene gives. Shadow lists of other light numbers (another
+// run's, numbered apart with -I) are kept as they stand and cast nothing.
+TEST_F(Run, RunOnItsOwnOutput) {
+  auto scene = [](const std::vector<LightSpec>& lights) {
+    SceneBuilder b;
+    b.camera(Cam{.near = 100});
+    addLights(b, lights);
+    addSquare(b);
+    return b;
+  };
+  const LightSpec first{0, {0, 0, 1}}, added{1, {0, 50, 2000}};
+  write(scene({first}));
+  ASSERT_EQ(umbragen({"in.pac", "once.pac"}).exitCode, 0);
+  RunResult r = umbragen({"once.pac", "twice.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(file("twice.pac")), readFile(file("once.pac")));
+
+  // The scene with a second light, followed by the first run's shadow lists.
+  SceneBuilder grown = scene({first, added});
+  write(grown, "grown.pac");
+  ASSERT_EQ(umbragen({"grown.pac", "want.pac"}).exitCode, 0);
+  const auto once = readPacketFile(file("once.pac"));
+  const size_t sceneEnd = grown.packets().size();  // where the first run's shadows begin
+  for (size_t i = sceneEnd; i < once.size(); ++i) grown.raw(packet(once[i].major, once[i].minor, once[i].value, once[i].payload));
+  write(grown);
+  ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
+  EXPECT_EQ(readFile(file("out.pac")), readFile(file("want.pac")));
+
+  // Shadows numbered from 5 by another run are kept among the copied scene: the same polygons and
+  // vertices, under the same shadow shaders (read into one block: descriptor flags 0).
+  ASSERT_EQ(umbragen({"-S", "-I", "5", "in.pac", "apart.pac"}).exitCode, 0);
+  const auto apart = readPacketFile(file("apart.pac"));
+  SceneBuilder both = scene({first});
+  for (const ReadPacket& p : apart) both.raw(packet(p.major, p.minor, p.value, p.payload));
+  write(both);
+  ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
+  const auto out = packetsOf();
+  ASSERT_GE(out.size(), both.packets().size());
+  const size_t own = scene({first}).packets().size();
+  for (size_t i = 0; i < both.packets().size(); ++i) {
+    const FixturePacket& want = both.packets()[i];
+    ASSERT_EQ(out[i].major, want.major) << i;
+    if (want.major != 9) {
+      EXPECT_EQ(out[i].payload, want.payload) << i;
+      continue;
+    }
+    const auto got = readDescs(out[i].payload), was = readDescs(want.payload);
+    ASSERT_EQ(got.size(), was.size()) << i;
+    for (size_t k = 0; k < got.size(); ++k) {
+      if (i < own) {  // the scene's own lists
+        EXPECT_EQ(got[k], was[k]) << i;
+        continue;
+      }
+      const ShaderRead g = readShader(got[k]), w = readShader(was[k]);
+      EXPECT_TRUE(g.shader == w.shader && g.shaderFlags == w.shaderFlags && g.color == w.color && g.sp == w.sp) << i;
+    }
+  }
+  EXPECT_EQ(shadowLists(out), shadowLists(apart) + 3);
+}
+
 }  // namespace
 }  // namespace umbratest
