@@ -6,6 +6,7 @@
 #include "image/ImageFormat.h"
 #include "image/imageKinds.h"
 #include "image/MipTable.h"
+#include "image/imageLimits.h"
 #include "image/PIXImage.h"
 #include "image/TAVHeader.h"
 #include "image/TAVImage.h"

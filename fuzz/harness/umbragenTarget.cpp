@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/harness/Targets.h"
-#include "runtime/runFiles.h"
+#include "runtime/harnessHooks.h"
 #include "packet/packetLib.h"
 #include "scene/sceneLib.h"
 #include "shadow/shadowLib.h"
