@@ -13,6 +13,7 @@ constexpr int CAPFILE_NAME_SIZE = 256;
 
 struct ShadowRun {
   float worldSize;           // half the edge of the world cube that shadow volumes reach to
+  float sceneExtent;         // the largest coordinate (by magnitude) of a polygon that may cast
   int16_t lightOffset;       // a light's index plus this is its light number (-I)
   int16_t passBoth;          // 1: the output holds the scene and its shadows; 0: shadows only (-S)
   int16_t noDefaultLights;   // without a light list before the first polygon list, no shadows (-l)
@@ -29,7 +30,18 @@ struct ShadowRun {
 };
 
 // Warnings given once a run.
-enum : uint16_t { SHD_WARN_FEW_VALUES = 0x0001, SHD_WARN_FACETS = 0x0002, SHD_WARN_LIGHT = 0x0004 };
+enum : uint16_t {
+  SHD_WARN_FEW_VALUES = 0x0001,  // a polygon list of fewer than six values a vertex
+  SHD_WARN_FACETS = 0x0002,      // polygons under a facet entry
+  SHD_WARN_POINTS = 0x0004,      // polygons with a vertex that is no finite point
+  SHD_WARN_RANGE = 0x0008        // shadow polygons that would reach beyond the range of a float
+};
+
+// The warning that shadow polygons beyond the range of a float are left out, once a run.
+void warnRange();
+
+// True the first time this run that the warning which is due: the caller gives it.
+bool firstWarning(uint16_t which);
 
 extern ShadowRun shd;
 

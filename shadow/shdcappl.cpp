@@ -94,11 +94,7 @@ ShadowKind shadowKind(PolyList* pl) {
 }
 
 // A warning given once a run, and only when there are lights whose shadows go missing.
-void warnOnce(uint16_t which, const char* text, int n = 0) {
-  if (shd.lightKnt == 0 || (shd.warned & which)) return;
-  shd.warned |= which;
-  Error(text, n);
-}
+bool missingShadows(uint16_t which) { return shd.lightKnt > 0 && firstWarning(which); }
 
 // The shadow attribute list of light i: a copy with the light's number in every shadow shader.
 AttrList* lightAttrs(AttrList* shadowAL, int i) {
@@ -166,9 +162,8 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
   // A list of fewer values a vertex has no normals (nor, below 5, positions) to cast from, and
   // an earlier run's shadow list casts nothing: both are copied as they stand.
   const bool casts = kind == NO_SHADOWS && pl->vertList->numVars >= VERT_VARS;
-  if (kind == NO_SHADOWS && !casts)
-    warnOnce(SHD_WARN_FEW_VALUES, "umbragen: WARNING a polygon list of %d values a vertex casts no shadows\n",
-             pl->vertList->numVars);
+  if (kind == NO_SHADOWS && !casts && missingShadows(SHD_WARN_FEW_VALUES))
+    Error("umbragen: WARNING a polygon list of %d values a vertex casts no shadows\n", pl->vertList->numVars);
   VertList* fv = nullptr;
   if (casts && !(fv = floatVertList(pl->vertList, "shdcappl"))) {
     dropObj(pl);
@@ -200,7 +195,8 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
     // Polygons under a facet entry or a shadow shader cast nothing.
     for (int j = 0; j < pl->numPolys; ++j) {
       const int a = pl->polys[j].attrIdx;
-      if (a < 0) warnOnce(SHD_WARN_FACETS, "umbragen: WARNING polygons whose attribute is a facet entry cast no shadows\n");
+      if (a < 0 && missingShadows(SHD_WARN_FACETS))
+        Error("umbragen: WARNING polygons whose attribute is a facet entry cast no shadows\n");
       if (a < 0 || codes[a] == CODE_NOCAST) b.geom[j].kind = CAP_NONE;
     }
     makeCapList(&b);

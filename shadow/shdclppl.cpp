@@ -204,6 +204,11 @@ int projectPoints(int sense) {
 
 int appendNearPolygon(int n, bool reversed) {
   if (n == 0) return 0;
+  for (int j = 0; j < n; ++j)
+    if (!finitePoint(clip.newv[j])) {
+      warnRange();
+      return 0;
+    }
   if (n > LIST_COUNT_MAX) {
     Error("shdclppl: near-plane polygon of %d points, more than a list holds\n", n);
     return 1;
@@ -235,6 +240,10 @@ int appendNearPolygon(int n, bool reversed) {
   // every near-plane polygon does, since the plane's part inside a volume counts as entered.
   if (clip.swept) reversed = normalZ(false) > 0.0f;
   const float w = normalZ(reversed);
+  if (!finitePoint(Vec3f{0.0f, 0.0f, w})) {
+    warnRange();
+    return 0;
+  }
   auto point = [n, reversed](int j) { return clip.newv[reversed ? n - 1 - j : j]; };
   float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * 6;
   for (int j = 0; j < n; ++j, dst += 6) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});

@@ -2,6 +2,8 @@
 // and the light-list and camera callbacks.
 #include "shadow/shdinput.h"
 
+#include <cmath>
+
 #include "packet/Item.h"
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
@@ -158,6 +160,11 @@ int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
 }
 
 int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) {
+  // The near plane of every shadow volume: one that is no number cannot be.
+  if (!std::isfinite(cam->near)) {
+    Error("umbragen: damaged camera: its near distance %g is not a finite number\n", static_cast<double>(cam->near));
+    return 1;
+  }
   // A failed write leaves the stream failed, so the next write stops the walk.
   if (shd.passBoth && !readOnly) putCAMPac(cam, out, hdr, arg);
   return 0;
@@ -175,6 +182,10 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
   shd.actions = shd.passBoth ? copyActions : noCopyActions;
   if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
   freeGetPL();
+  if (shd.sceneExtent > shd.worldSize)
+    Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "
+          "shadows are cut off at the world's faces\n",
+          static_cast<double>(shd.worldSize), static_cast<double>(shd.sceneExtent));
   outAL.release();
   outVL.release();
   overrideCam = nullptr;

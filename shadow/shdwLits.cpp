@@ -29,6 +29,13 @@ int getLights() {
     ShadowLight& s = shd.lits[i];
     s.flags = d.flags;
     s.vector = (d.flags & LIGHT_POSITIONAL) ? vertPos(v) : vertNormal(v);
+    // It keeps its number, as a direction that nothing faces.
+    if (!std::isfinite(s.vector.x) || !std::isfinite(s.vector.y) || !std::isfinite(s.vector.z)) {
+      Error("umbragen: WARNING light %d has no finite %s: it casts no shadows\n", i,
+            (d.flags & LIGHT_POSITIONAL) ? "position" : "direction");
+      s.flags = 0;
+      s.vector = {0.0f, 0.0f, 0.0f};
+    }
   }
   dropObj(vl);
   return 0;

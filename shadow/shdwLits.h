@@ -13,7 +13,9 @@ struct ShadowLight {
 };
 
 // Gathers the shadow-casting lights from the current light list into lits and lightKnt: none
-// when no light list packet has been read and noDefaultLights is set. 0, or 1 after a message
+// when no light list packet has been read and noDefaultLights is set. A light whose position or
+// direction is not finite keeps its place as a zero direction, which casts nothing, after a
+// warning. 0, or 1 after a message
 // when the light list's vertices cannot be read as positions and directions.
 int getLights();
 

@@ -22,7 +22,9 @@ TEST_F(Geometry, SquareUnderDirectionalLightWholeFile) {
   write(b);
   RunResult r = umbragen({"-s", "100", "in.pac", "out.pac"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The square lies beyond the world, which the run says.
+  EXPECT_EQ(r.err, "umbragen: WARNING the world size 100 is smaller than the scene, which reaches 1000 from the "
+                   "origin: its shadows are cut off at the world's faces\n");
   auto out = packetsOf();
   ASSERT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
   // The scene as read.

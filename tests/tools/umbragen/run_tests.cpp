@@ -1,6 +1,9 @@
 // umbragen's runs: the lights a run casts shadows from, the options, what the input walk copies
 // or drops, the match text, includes, bump counts, and the failures with their messages and
 // exit codes.
+#include <cmath>
+#include <limits>
+
 #include "tests/tools/umbragen/UmbragenTest.h"
 
 namespace umbratest {
@@ -294,6 +297,85 @@ TEST_F(Run, UsageAndOptionErrors) {
     EXPECT_EQ(r.err, c.err + USAGE) << c.args[0];
     EXPECT_FALSE(fileExists(file("out.pac"))) << c.args[0];
   }
+}
+
+// A world size must be a positive finite number, a near distance a finite one above 0: anything
+// else is refused before the output is made (0 or below would shadow the whole picture, a world
+// of NaN or Inf write NaN vertices).
+TEST_F(Run, NumbersThatMakeNoSenseAreRefused) {
+  write(SceneBuilder{});
+  for (const char* option : {"-s", "-N"})
+    for (const char* word : {"0", "-5", "nan", "inf", "-inf", "1e39", "1e-50", "12abc", ""}) {
+      RunResult r = umbragen({option, word, "in.pac", "out.pac"});
+      EXPECT_EQ(r.exitCode, 90) << option << " " << word;
+      EXPECT_EQ(r.err, std::string("umbragen: '") + option + "' takes a number from 1.17549e-38 to 3.40282e+38, not '" +
+                           word + "'\n" + USAGE)
+          << option << " " << word;
+      EXPECT_FALSE(fileExists(file("out.pac")));
+    }
+  for (const char* word : {"1e-20", "2.5", "1e30"}) EXPECT_EQ(umbragen({"-s", word, "-N", word, "in.pac", "out.pac"}).exitCode, 0);
+}
+
+// No NaN or Inf is ever written: a light whose position or direction is not finite keeps its
+// number and casts nothing (said for each), a polygon with a vertex that is no finite point casts
+// nothing, and shadow polygons that would reach beyond the range of a float are left out (each
+// said once a run). A camera whose near distance is no number is damaged; -N stands in for it.
+TEST_F(Run, NoNumberThatIsNotFiniteIsWritten) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto allFinite = [](const std::vector<ReadPacket>& out) {
+    for (const ReadPacket& p : out)
+      if (p.major == 10)
+        for (double v : readVerts(p.payload).values)
+          if (!std::isfinite(v)) return false;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    std::vector<LightSpec> lights;
+    std::vector<Vec3> corners;  // of the one polygon beside the +z square
+    std::string err;
+    const char* world;  // a world that holds the scene
+    int shadowLists;    // the +z square's cap list, near-plane and side polygons, as far as they can be
+  };
+  const std::vector<Vec3> plain = square(50, 0, 1000, 10);
+  for (const Case& c :
+       {Case{"lights", {{0, {nan, 0, 1}}, {1, {0, inf, 0}}, {0, {0, 0, 1}}}, plain,
+             "umbragen: WARNING light 0 has no finite direction: it casts no shadows\n"
+             "umbragen: WARNING light 1 has no finite position: it casts no shadows\n",
+             "64000", 3},
+        Case{"points", {{0, {0, 0, 1}}}, {{50, 0, 1000}, {60, 0, nan}, {60, 10, 1000}, {50, 10, 1000}},
+             "umbragen: WARNING polygons with a vertex that is no finite point cast no shadows\n", "64000", 3},
+        Case{"range", {{0, {0, 0, 1}}}, square(1e19f, 1e19f, 3e19f, 1e19f),
+             "umbragen: WARNING shadow polygons beyond the range of a float are left out\n", "1e20", 3},
+        // A direction so short that its near-plane projection runs out of range.
+        Case{"projection", {{0, {0, 0, 1e-45f}}}, plain,
+             "umbragen: WARNING shadow polygons beyond the range of a float are left out\n", "64000", 1}}) {
+    SCOPED_TRACE(c.what);
+    SceneBuilder b;
+    addLights(b, c.lights);
+    std::vector<double> values;
+    addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+    addPolygon(values, c.corners, {0, 0, 1});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}, {1, 0, 5, 5}}});
+    write(b);
+    RunResult r = umbragen({"-S", "-s", c.world, "in.pac", "out.pac"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    const auto out = packetsOf();
+    EXPECT_TRUE(allFinite(out));
+    EXPECT_EQ(shadowLists(out), c.shadowLists);
+  }
+
+  SceneBuilder b;
+  b.camera(Cam{.near = nan});
+  addLights(b, {{0, {0, 0, 1}}});
+  addSquare(b);
+  write(b);
+  RunResult r = umbragen({"in.pac", "out.pac"});
+  EXPECT_EQ(r.exitCode, 35);
+  EXPECT_EQ(r.err, "umbragen: damaged camera: its near distance nan is not a finite number\n");
+  r = umbragen({"-N", "100", "in.pac", "out.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(Run, FilterCannotBeMade) {
