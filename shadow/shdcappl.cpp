@@ -176,7 +176,7 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
       dropObj(pl);
       return 1;
     }
-    outputHolds(pl->attrList, pl->vertList);
+    outputHoldsCurrentLists();
   }
   if (!casts) {
     dropObj(pl);

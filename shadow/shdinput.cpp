@@ -7,7 +7,6 @@
 #include "packet/Item.h"
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
-#include "scene/LastWritten.h"
 #include "scene/sceneLib.h"
 #include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
@@ -24,10 +23,11 @@ struct Match {
 };
 Match match{0, 0, 1};
 
-// What the walk has written or copied to the output last of the lists that others use, so that
-// a list copied as it stands finds the current ones in front of it.
-scene::LastWritten<AttrList> outAL;
-scene::LastWritten<VertList> outVL;
+// The attribute and vertex lists read so far (the current one is the last), and which of them
+// the output holds last, so that a list copied as it stands finds the current ones in front of
+// it. Counted, not held: nothing of a run outlives it.
+uint32_t alRead = 0, vlRead = 0;
+uint32_t alOut = 0, vlOut = 0;
 int16_t alValue = 0, vlValue = 0;  // the current lists' own packet values
 
 Camera* overrideCam = nullptr;
@@ -39,10 +39,14 @@ bool selected(const PacketHeader* hdr) {
 
 // Writes the current attribute and vertex lists, each unless the output holds it already.
 int putContext(Stream* out) {
-  AttrList* al = getCurrAL();
-  VertList* vl = getCurrVL();
-  if (al && outAL.put(al, [&] { return putAttrListPac(out, al, alValue); })) return 1;
-  if (vl && outVL.put(vl, [&] { return putVertListPac(out, vl, vlValue); })) return 1;
+  if (AttrList* al = getCurrAL(); al && alOut != alRead) {
+    if (putAttrListPac(out, al, alValue)) return 1;
+    alOut = alRead;
+  }
+  if (VertList* vl = getCurrVL(); vl && vlOut != vlRead) {
+    if (putVertListPac(out, vl, vlValue)) return 1;
+    vlOut = vlRead;
+  }
   return 0;
 }
 
@@ -80,7 +84,8 @@ int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   const bool sel = selected(hdr);
   if (sel ? getALPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getALPac)) return 1;
   alValue = hdr->tag.value;
-  if (!sel && shd.passBoth) outputHolds(getCurrAL(), nullptr);
+  ++alRead;
+  if (!sel && shd.passBoth) alOut = alRead;
   return 0;
 }
 
@@ -88,7 +93,8 @@ int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   const bool sel = selected(hdr);
   if (sel ? getVLPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getVLPac)) return 1;
   vlValue = hdr->tag.value;
-  if (!sel && shd.passBoth) outputHolds(nullptr, getCurrVL());
+  ++vlRead;
+  if (!sel && shd.passBoth) vlOut = vlRead;
   return 0;
 }
 
@@ -146,16 +152,16 @@ const PacketAction noCopyActions[] = {
 
 }  // namespace
 
-void outputHolds(AttrList* al, VertList* vl) {
-  if (al) outAL.put(al, [] { return 0; });
-  if (vl) outVL.put(vl, [] { return 0; });
+void outputHoldsCurrentLists() {
+  alOut = alRead;
+  vlOut = vlRead;
 }
 
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
   shd.userLights = 1;
   if (!shd.passBoth || readOnly) return 0;
   if (putLLAct(ll, out, hdr, arg)) return 1;
-  outputHolds(ll->attrList, ll->vertList);
+  outputHoldsCurrentLists();
   return 0;
 }
 
@@ -174,8 +180,8 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
   match = Match{tagWord(pf->matchTag), tagWord(pf->matchMask), pf->sense};
   initMatch(pf, nullptr);
   overrideCam = override;
-  outAL.reset(false);
-  outVL.reset(false);
+  readOnly = false;
+  alRead = vlRead = alOut = vlOut = 0;
   alValue = vlValue = 0;
   shd.initCaps = 1;
   initGetPL(shdcappl);
@@ -186,7 +192,5 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
     Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "
           "shadows are cut off at the world's faces\n",
           static_cast<double>(shd.worldSize), static_cast<double>(shd.sceneExtent));
-  outAL.release();
-  outVL.release();
   overrideCam = nullptr;
 }

@@ -3,10 +3,8 @@
 #pragma once
 
 #include "packet/PacketFilter.h"
-#include "scene/AttrList.h"
 #include "scene/Camera.h"
 #include "scene/LightList.h"
-#include "scene/VertList.h"
 
 // The input walk over the filter's input. The filter's match (from the command line) is taken
 // over by the walk's own actions, and the filter left matching every packet.
@@ -28,9 +26,9 @@
 // A walk that fails ends the run (35).
 void processInputPackets(PacketFilter* pf, Camera* override);
 
-// The output holds these attribute and vertex lists now, last of their kinds (a list was written
-// with them): a list copied as it stands after them needs them no more.
-void outputHolds(AttrList* al, VertList* vl);
+// The output holds the current attribute and vertex lists now (a list was written with them): a
+// list copied as it stands after them needs them no more.
+void outputHoldsCurrentLists();
 
 // The light-list and camera callbacks of the run.
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg);

@@ -5,8 +5,8 @@
 //
 // A run that ends must leave no cap directory behind. A run that succeeds must write a sound
 // packet file of even length, whose polygon and light lists read back through the scene readers
-// with every vertex index in its list and every polygon's attribute a descriptor of its list,
-// whatever the match text left out.
+// with every vertex index in its list and every polygon's attribute a descriptor of its list (or
+// a facet entry, copied as it stands), whatever the match text left out.
 #include <dirent.h>
 
 #include <cstring>
@@ -57,8 +57,9 @@ void confineIncludeNames(std::string& file) {
 int checkPolys(PolyList* pl, Stream*, PacketHeader*, void*) {
   ObjHolder<PolyList> held(pl);
   for (int j = 0; j < pl->numPolys; ++j) {
+    // A facet entry (-2 and below) is copied as it stands: umbragen does not follow it.
     int a = pl->polys[j].attrIdx;
-    if (a < 0 || a >= pl->attrList->numAttrs || !pl->attrList->entries[a].desc)
+    if (a == -1 || a >= pl->attrList->numAttrs || (a >= 0 && !pl->attrList->entries[a].desc))
       finding("polygon %d of a written list has attribute %d of %d, or an empty one", j, a, pl->attrList->numAttrs);
   }
   return 0;

@@ -7,6 +7,10 @@
 // positional light's volume; a ground that reaches under the camera, across the near plane, lit
 // from beyond the plane and from the eye's side, with nothing above it (so that any shadow on it
 // is false) or with a cube whose shadow crosses the plane, or which crosses it itself.
+//
+// Then the scenes where shadow volumes themselves stop, as the README describes them: there the
+// picture lets light through where the rays find it blocked (and shadows nothing the rays find
+// lit): a positional light inside a closed cube, one at a cube's corner, and a box without a lid.
 #include <cmath>
 #include <cstdio>
 
@@ -38,6 +42,11 @@ struct Layout {
   bool indexed;     // the cube as an indexed polygon list
   LightSpec light0, light1;
   int eyeInside;    // the lights (bits) whose shadow volume holds the eye
+  bool lidless = false;  // the cube without its top face: an open mesh
+  // The lights (bits) whose shadows in the picture let light through: never shadowed where the
+  // rays find light, but lit in many places where they find it blocked. The others agree with
+  // the rays everywhere but within a pixel of an edge.
+  int leaks = 0;
 };
 void PrintTo(const Layout& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +72,13 @@ const Layout LAYOUTS[] = {
     // Lights along the near plane (no z), which sweep the cube's cut across it.
     {"cube_across_near_plane_lit_along_it", GROUND_UNDER_CAMERA, 8, true, {1.5f, -0.8f, 8.5f}, 1, false,
      {0, {1, 0.7f, 0}}, {1, {-6, 3, 8}}, 0},
+    // Where the method stops.
+    {"light_inside_a_closed_cube", GROUND_UNDER_CAMERA, 8, true, {0, 1, 20}, 2, false, {0, {0.2f, 1, 0.3f}},
+     {1, {0, 1, 20}}, 2, false, 2},
+    {"light_at_a_corner", GROUND_UNDER_CAMERA, 8, true, {0, 1, 20}, 2, false, {0, {0.2f, 1, 0.3f}}, {1, {2, 3, 22}},
+     2, false, 2},
+    {"box_without_a_lid", GROUND_UNDER_CAMERA, 8, true, {0, 1, 20}, 2, false, {0, {0.2f, 1, 0.3f}},
+     {0, {-0.3f, 1, -0.5f}}, 0, true, 3},
 };
 
 using V3 = std::array<double, 3>;
@@ -72,7 +88,8 @@ class RayCast : public Pac2pic, public ::testing::WithParamInterface<Layout> {};
 TEST_P(RayCast, GroundShadowsAgreeWithRaysTowardTheLights) {
   const Layout& s = GetParam();
   const Ground& g = s.ground;
-  const std::vector<Face> box = s.hasCube ? cube(s.cubeCentre, s.cubeHalf) : std::vector<Face>{};
+  std::vector<Face> box = s.hasCube ? cube(s.cubeCentre, s.cubeHalf) : std::vector<Face>{};
+  if (s.lidless) box.erase(box.begin() + 2);  // the face of normal +y
   const std::vector<Tri> tris = triangles(box);
   SceneBuilder b;
   if (s.near > 0) b.camera(Cam{.near = s.near});
@@ -133,7 +150,7 @@ TEST_P(RayCast, GroundShadowsAgreeWithRaysTowardTheLights) {
   };
   for (int light = 0; light < 2; ++light) {
     const int bit = 1 << light;
-    int ground = 0, shadowed = 0, edgeMisses = 0, misses = 0;
+    int ground = 0, shadowed = 0, edgeMisses = 0, misses = 0, wronglyShadowed = 0;
     for (int row = 0; row < h; ++row)
       for (int col = 0; col < w; ++col) {
         const size_t i = static_cast<size_t>(row * w + col);
@@ -145,16 +162,22 @@ TEST_P(RayCast, GroundShadowsAgreeWithRaysTowardTheLights) {
           ++edgeMisses;
         } else {
           ++misses;
-          if (misses <= 20)
+          if (got[i] & bit) ++wronglyShadowed;
+          if (misses <= 20 && !(s.leaks & bit))
             ADD_FAILURE() << "light " << light << ": pixel " << col << " " << row << " is "
                           << ((got[i] & bit) ? "shadowed" : "lit") << " in the picture";
         }
       }
-    EXPECT_EQ(misses, 0) << "light " << light;
     // The comparison means something only where there is ground, and shadow to find.
-    EXPECT_GT(ground - shadowed, 200) << "light " << light;
     if (s.hasCube) EXPECT_GT(shadowed, 200) << "light " << light;
     else EXPECT_EQ(shadowed, 0) << "light " << light;
+    if (s.leaks & bit) {
+      EXPECT_EQ(wronglyShadowed, 0) << "light " << light;
+      EXPECT_GT(misses, 100) << "light " << light;
+    } else {
+      EXPECT_GT(ground - shadowed, 200) << "light " << light;
+      EXPECT_EQ(misses, 0) << "light " << light;
+    }
     std::printf("%s, light %d: %d ground pixels, %d shadowed; %d wrong, %d more within a pixel of an edge\n", s.name,
                 light, ground, shadowed, misses, edgeMisses);
   }
