@@ -23,12 +23,14 @@ struct Match {
 };
 Match match{0, 0, 1};
 
-// The attribute and vertex lists read so far (the current one is the last), and which of them
-// the output holds last, so that a list copied as it stands finds the current ones in front of
-// it. Counted, not held: nothing of a run outlives it.
-uint32_t alRead = 0, vlRead = 0;
-uint32_t alOut = 0, vlOut = 0;
-int16_t alValue = 0, vlValue = 0;  // the current lists' own packet values
+// The attribute lists, and the vertex lists, read so far (the current one is the last), and which
+// of them the output holds last, so that a list copied as it stands finds the current ones in
+// front of it. Counted, not held: nothing of a run outlives it.
+struct Context {
+  uint32_t read, out;
+  int16_t value;  // the current list's own packet value
+};
+Context attrs{0, 0, 0}, verts{0, 0, 0};
 
 Camera* overrideCam = nullptr;
 bool readOnly = false;  // a packet left out is being read: the callbacks write nothing
@@ -39,13 +41,13 @@ bool selected(const PacketHeader* hdr) {
 
 // Writes the current attribute and vertex lists, each unless the output holds it already.
 int putContext(Stream* out) {
-  if (AttrList* al = getCurrAL(); al && alOut != alRead) {
-    if (putAttrListPac(out, al, alValue)) return 1;
-    alOut = alRead;
+  if (AttrList* al = getCurrAL(); al && attrs.out != attrs.read) {
+    if (putAttrListPac(out, al, attrs.value)) return 1;
+    attrs.out = attrs.read;
   }
-  if (VertList* vl = getCurrVL(); vl && vlOut != vlRead) {
-    if (putVertListPac(out, vl, vlValue)) return 1;
-    vlOut = vlRead;
+  if (VertList* vl = getCurrVL(); vl && verts.out != verts.read) {
+    if (putVertListPac(out, vl, verts.value)) return 1;
+    verts.out = verts.read;
   }
   return 0;
 }
@@ -80,22 +82,22 @@ int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read
   return bad;
 }
 
-int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+// An attribute or vertex list: read, and when left out also copied where it stands.
+int takeContext(Stream* in, Stream* out, PacketHeader* hdr, void* arg, PacketHandler read, Context* c) {
   const bool sel = selected(hdr);
-  if (sel ? getALPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getALPac)) return 1;
-  alValue = hdr->tag.value;
-  ++alRead;
-  if (!sel && shd.passBoth) alOut = alRead;
+  if (sel ? read(in, out, hdr, arg) : passOnAndRead(in, out, hdr, read)) return 1;
+  c->value = hdr->tag.value;
+  ++c->read;
+  if (!sel && shd.passBoth) c->out = c->read;
   return 0;
 }
 
+int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  return takeContext(in, out, hdr, arg, getALPac, &attrs);
+}
+
 int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  const bool sel = selected(hdr);
-  if (sel ? getVLPac(in, out, hdr, arg) : passOnAndRead(in, out, hdr, getVLPac)) return 1;
-  vlValue = hdr->tag.value;
-  ++vlRead;
-  if (!sel && shd.passBoth) vlOut = vlRead;
-  return 0;
+  return takeContext(in, out, hdr, arg, getVLPac, &verts);
 }
 
 int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
@@ -153,8 +155,8 @@ const PacketAction noCopyActions[] = {
 }  // namespace
 
 void outputHoldsCurrentLists() {
-  alOut = alRead;
-  vlOut = vlRead;
+  attrs.out = attrs.read;
+  verts.out = verts.read;
 }
 
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
@@ -181,8 +183,7 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
   initMatch(pf, nullptr);
   overrideCam = override;
   readOnly = false;
-  alRead = vlRead = alOut = vlOut = 0;
-  alValue = vlValue = 0;
+  attrs = verts = Context{0, 0, 0};
   shd.initCaps = 1;
   initGetPL(shdcappl);
   shd.actions = shd.passBoth ? copyActions : noCopyActions;
