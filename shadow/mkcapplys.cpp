@@ -8,22 +8,28 @@
 #include "shadow/shdRun.h"
 #include "shadow/shdVerts.h"
 
+namespace {
+
+bool finiteCorners(const CapBuild* b, const PolyDesc& d) {
+  for (int k = 0; k < d.numVerts; ++k)
+    if (!finitePoint(vertPos(b->values + static_cast<int64_t>(polyVertex(b->in, d, k)) * b->numVars))) return false;
+  return true;
+}
+
+}  // namespace
+
 void capGeometry(CapBuild* b) {
   const PolyList* pl = b->in;
   for (int j = 0; j < pl->numPolys; ++j) {
     const PolyDesc& d = pl->polys[j];
     const int nv = d.numVerts;
     Vec3f pos{0.0f, 0.0f, 0.0f}, normals{0.0f, 0.0f, 0.0f}, n{0.0f, 0.0f, 0.0f};
-    float reach = 0.0f;  // the largest coordinate by magnitude
-    bool finite = true;
     // The last vertex repeats the first: the first nv - 1 are the polygon's corners, and the
     // pairs (k, k + 1) its edges.
     for (int k = 0; k + 1 < nv; ++k) {
       const float* vi = b->values + static_cast<int64_t>(polyVertex(pl, d, k)) * b->numVars;
       const float* vj = b->values + static_cast<int64_t>(polyVertex(pl, d, k + 1)) * b->numVars;
       const Vec3f p = vertPos(vi);
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      reach = std::fmax(reach, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
       vaccum(&pos, p);
       vaccum(&normals, vertNormal(vi));
       vaccum(&n, newellTerm(p, vertPos(vj)));
@@ -31,20 +37,19 @@ void capGeometry(CapBuild* b) {
     CapGeom& g = b->geom[j];
     g.c = vscale(pos, 1.0f / static_cast<float>(nv - 1));
     float len = std::sqrt(vdot(n, n));
-    // Vertices all on one line, or fewer than two, give no plane; a vertex beyond the range of
-    // a float (or no number) gives no shadow that could be written.
-    if (!finite) {
-      if (firstWarning(SHD_WARN_POINTS)) Error("umbragen: WARNING polygons with a vertex that is no finite point cast no shadows\n");
-      g.kind = CAP_NONE;
-      continue;
-    }
-    if (reach > shd.sceneExtent) shd.sceneExtent = reach;
+    // Vertices all on one line, or fewer than two, give no plane. A vertex that is no finite
+    // point, or sums beyond the range of a float, give no shadow that could be written.
     if (len == 0.0f) {
       g.kind = CAP_NONE;
       continue;
     }
-    if (!std::isfinite(len) || !std::isfinite(g.c.x + g.c.y + g.c.z)) {
-      warnRange();
+    if (!std::isfinite(len) || !finitePoint(pos)) {
+      if (!finiteCorners(b, d)) {
+        if (firstWarning(SHD_WARN_POINTS))
+          Error("umbragen: WARNING polygons with a vertex that is no finite point cast no shadows\n");
+      } else {
+        warnRange();
+      }
       g.kind = CAP_NONE;
       continue;
     }

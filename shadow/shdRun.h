@@ -13,7 +13,7 @@ constexpr int CAPFILE_NAME_SIZE = 256;
 
 struct ShadowRun {
   float worldSize;           // half the edge of the world cube that shadow volumes reach to
-  float sceneExtent;         // the largest coordinate (by magnitude) of a polygon that may cast
+  float sceneExtent;         // the largest finite coordinate (by magnitude) of a list that may cast
   int16_t lightOffset;       // a light's index plus this is its light number (-I)
   int16_t passBoth;          // 1: the output holds the scene and its shadows; 0: shadows only (-S)
   int16_t noDefaultLights;   // without a light list before the first polygon list, no shadows (-l)

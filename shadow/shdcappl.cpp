@@ -2,6 +2,9 @@
 // coded, and its cap polygons appended to every light's cap file.
 #include "shadow/shdcappl.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
@@ -91,6 +94,20 @@ ShadowKind shadowKind(PolyList* pl) {
     ours = ours && findLight(sdSp(d));
   }
   return ours ? SHADOWS_REPLACED : SHADOWS_KEPT;
+}
+
+// The scene's extent grows to the largest finite coordinate of the list's vertices.
+void noteExtent(VertList* vl) {
+  const float* v = vertFloats(vl);
+  float reach = shd.sceneExtent;
+  for (int k = 0; k < vl->numVerts; ++k, v += vl->numVars) {
+    const float c[3] = {v[VX], v[VY], v[VZ]};
+    for (float x : c) {
+      const float a = std::fabs(x);
+      if (a > reach && a <= FLT_MAX) reach = a;
+    }
+  }
+  shd.sceneExtent = reach;
 }
 
 // A warning given once a run, and only when there are lights whose shadows go missing.
@@ -192,6 +209,7 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
     b.numVars = fv->numVars;
     b.geom = static_cast<CapGeom*>(getLBytes(sizeof(CapGeom) * (static_cast<size_t>(pl->numPolys) + 1)));
     capGeometry(&b);
+    noteExtent(fv);
     // Polygons under a facet entry or a shadow shader cast nothing.
     for (int j = 0; j < pl->numPolys; ++j) {
       const int a = pl->polys[j].attrIdx;

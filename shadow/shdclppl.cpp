@@ -44,6 +44,9 @@ constexpr int BATCH_POLYS = 2000, BATCH_VERTS = 2000;
 constexpr int BISECTIONS = 64;
 
 void freeScratch() {
+  if (clip.polyv) freeBytes(clip.polyv);
+  clip.polyv = nullptr;
+  clip.polyRoom = 0;
   if (clip.oldv) freeBytes(clip.oldv);
   if (clip.dirv) freeBytes(clip.dirv);
   if (clip.vald) freeBytes(clip.vald);
@@ -147,16 +150,45 @@ void clipRoom(int m) {
   }
 }
 
+void loadCapPolygon() {
+  const int numv = clip.oldPD->numVerts;
+  if (numv > clip.polyRoom) {
+    if (clip.polyv) freeBytes(clip.polyv);
+    clip.polyRoom = numv;
+    clip.polyv = static_cast<Vec3f*>(getLBytes(sizeof(Vec3f) * static_cast<uint64_t>(numv)));
+  }
+  float lo = 0.0f, hi = 0.0f;
+  for (int k = 0; k < numv; ++k) {
+    const Vec3f p = clipVertex(k);
+    clip.polyv[k] = p;
+    lo = k == 0 || p.z < lo ? p.z : lo;
+    hi = k == 0 || p.z > hi ? p.z : hi;
+  }
+  clip.zMin = lo;
+  clip.zMax = hi;
+}
+
 int cutAtNear(int side) {
   const int numv = clip.oldPD->numVerts;
   // Each vertex gives itself and a crossing at most, and the closing copy one more.
   clipRoom(2 * numv + 1);
   const float nearCl = clip.nearCl;
+  const Vec3f* v = clip.polyv;
   int m = 0;
-  for (int k = 0; k < numv; ++k) {
-    const Vec3f p = clipVertex(k), q = clipVertex(k + 1 < numv ? k + 1 : 0);
-    if (side > 0 ? p.z >= nearCl : p.z <= nearCl) clip.oldv[m++] = p;
-    if ((p.z < nearCl && q.z > nearCl) || (p.z > nearCl && q.z < nearCl)) clip.oldv[m++] = crossing(p, q);
+  if (side > 0 ? clip.zMin >= nearCl : clip.zMax <= nearCl) {
+    // Nothing to cut away.
+    for (int k = 0; k < numv; ++k) clip.oldv[k] = v[k];
+    m = numv;
+  } else if (side > 0 ? clip.zMax < nearCl : clip.zMin > nearCl) {
+    // Nothing on this side.
+    clip.numv = 0;
+    return 0;
+  } else {
+    for (int k = 0; k < numv; ++k) {
+      const Vec3f p = v[k], q = v[k + 1 < numv ? k + 1 : 0];
+      if (side > 0 ? p.z >= nearCl : p.z <= nearCl) clip.oldv[m++] = p;
+      if ((p.z < nearCl && q.z > nearCl) || (p.z > nearCl && q.z < nearCl)) clip.oldv[m++] = crossing(p, q);
+    }
   }
   if (m > 0 && !vequal(clip.oldv[m - 1], clip.oldv[0])) {
     clip.oldv[m] = clip.oldv[0];
@@ -269,6 +301,7 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
   int bad = 0;
   for (int j = 0; j < cap->numPolys && !bad; ++j) {
     clip.oldPD = &cap->polys[j];
+    loadCapPolygon();
     int16_t number;
     if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
         !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {

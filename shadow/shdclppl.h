@@ -22,6 +22,9 @@ struct ClipState {
   int varknt;                // values a vertex
   const PolyDesc* oldPD;     // the cap polygon at hand
   const ShadowLight* thisLight;  // its light
+  Vec3f* polyv;              // the cap polygon's positions
+  int polyRoom;              // points polyv holds
+  float zMin, zMax;          // the least and the greatest z among them
   int numv;                  // the cut polygon's point count
   int room;                  // points the scratch arrays oldv, dirv and vald hold
   int newRoom;               // points newv holds
@@ -44,6 +47,9 @@ Vec3f clipVertex(int k);
 
 // Room for m points in oldv, dirv and vald, and for the walk's 2m + 1 points in newv.
 void clipRoom(int m);
+
+// Fetches the positions of the cap polygon at hand into polyv, and their least and greatest z.
+void loadCapPolygon();
 
 // The cap polygon at hand cut at the near plane into oldv: side > 0 keeps its part at z >= near,
 // side < 0 its part at z <= near, closed by repeating the first point. numv and the result are
