@@ -3,6 +3,7 @@
 #include "shadow/shdinput.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "packet/Item.h"
 #include "runtime/Error.h"
@@ -59,6 +60,33 @@ int passOn(Stream* in, Stream* out, PacketHeader* hdr) {
   return copyItem(in, out, hdr->numBytes);
 }
 
+// The next n bytes of in, in a block that grows as they come, so that a damaged length asks for
+// no more memory than the input holds; got tells how many came.
+uint8_t* fetchPayload(Stream* in, uint32_t n, uint32_t* got) {
+  constexpr uint32_t FIRST = 65536;
+  uint32_t room = n < FIRST ? n : FIRST;
+  uint8_t* bytes = static_cast<uint8_t*>(getLBytes(room));
+  *got = 0;
+  while (*got < n) {
+    if (*got == room) {
+      const uint32_t more = room > n - room ? n : 2 * room;
+      uint8_t* grown = static_cast<uint8_t*>(getLBytes(more));
+      memcpy(grown, bytes, room);
+      freeBytes(bytes);
+      bytes = grown;
+      room = more;
+    }
+    const uint32_t k = room - *got;
+    if (fetchItem(in, bytes + *got, k)) {
+      // The stream has told of an end inside the block, not of one where it would begin.
+      if (!(in->flags & STREAM_ERROR)) Error("umbragen: the input ends inside a packet of %lu bytes\n", static_cast<unsigned long>(n));
+      break;
+    }
+    *got += k;
+  }
+  return bytes;
+}
+
 // A packet left out that the walk must read all the same: copied as it stands (in normal mode),
 // then read from the copy, its callback writing nothing.
 int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read) {
@@ -69,8 +97,9 @@ int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read
   } else {
     // One packet's payload, held while it is written out and read back.
     const uint32_t n = static_cast<uint32_t>(hdr->numBytes);
-    void* bytes = getLBytes(n);
-    bad = fetchItem(in, bytes, n) || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
+    uint32_t got = 0;
+    uint8_t* bytes = fetchPayload(in, n, &got);
+    bad = got < n || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
     if (!bad) {
       Stream* copy = sOpenStream(bytes, static_cast<int32_t>(n), STREAM_READ);
       bad = copy ? read(copy, out, hdr, nullptr) : 1;
