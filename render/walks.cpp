@@ -51,21 +51,6 @@ void depthSpan(const Span& s, void* arg) {
   }
 }
 
-struct CountArg {
-  const Frame* frame;
-  int16_t* counts;
-  int16_t delta;
-};
-
-void countSpan(const Span& s, void* arg) {
-  const CountArg& a = *static_cast<const CountArg*>(arg);
-  const size_t at = pixelAt(*a.frame, s.row, s.x0);
-  const float* d = a.frame->depth + at;
-  int16_t* c = a.counts + at;
-  for (int i = 0; i < s.n; ++i)
-    if (s.invz[i] > d[i] * (1.0 + COUNT_MARGIN)) c[i] = static_cast<int16_t>(c[i] + a.delta);
-}
-
 // The first surface at the depth the first walk kept is the one it kept there.
 void shadeSpan(const Span& s, void* arg) {
   const RunState& run = *static_cast<const RunState*>(arg);
@@ -115,36 +100,44 @@ bool faceNormal(const RVert* v, int n, double out[3]) {
   return true;
 }
 
-// Reads polygon p's vertices into run.verts (with normals when the list has them); the count,
-// the closing vertex (the first one repeated) left out, or 0 for a polygon that cannot be drawn.
-int readPolygon(RunState& run, PolyList* pl, const PolyDesc& p, bool withNormals) {
+// The index in its vertex list of polygon p's vertex k.
+inline int vertexOf(const PolyList* pl, const PolyDesc& p, int k) {
+  return pl->type == PL_INDEXED ? static_cast<const IndexPolys*>(pl)->vertNums[p.firstVert + k] : p.firstVert + k;
+}
+
+// Reads polygon p's vertices into run.verts; the count, the closing vertex (the first one
+// repeated) left out, or 0 for a polygon that cannot be drawn.
+int readPolygon(RunState& run, PolyList* pl, const PolyDesc& p) {
   const VertList* vl = pl->vertList;
-  const int16_t* nums = pl->type == PL_INDEXED ? static_cast<IndexPolys*>(pl)->vertNums : nullptr;
   run.verts.grow(p.numVerts);
-  if (withNormals) run.normals.grow(3 * p.numVerts);
   RVert* verts = run.verts.items;
   int n = 0;
   for (int k = 0; k < p.numVerts; ++k) {
-    const int vi = nums ? nums[p.firstVert + k] : p.firstVert + k;
     RVert& v = verts[n];
-    const Vec3d pos = vertPosAt(vl, vi);
+    const Vec3d pos = vertPosAt(vl, vertexOf(pl, p, k));
     v.x = pos.x;
     v.y = pos.y;
     v.z = pos.z;
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return 0;
-    if (withNormals) {
-      double* nrm = run.normals.items + 3 * n;
-      const Vec3d dir = vertNormalAt(vl, vi);
-      nrm[0] = dir.x;
-      nrm[1] = dir.y;
-      nrm[2] = dir.z;
-      const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
-      for (int j = 0; j < 3; ++j) nrm[j] = len > 0.0 && std::isfinite(len) ? nrm[j] / len : 0.0;
-    }
     ++n;
   }
   if (n > 1 && verts[n - 1].x == verts[0].x && verts[n - 1].y == verts[0].y && verts[n - 1].z == verts[0].z) --n;
   return n >= 3 ? n : 0;
+}
+
+// Reads the unit normals of polygon p's first n vertices into run.normals, three values each
+// (0, 0, 0 for a normal of no length).
+void readNormals(RunState& run, PolyList* pl, const PolyDesc& p, int n) {
+  run.normals.grow(3 * n);
+  for (int k = 0; k < n; ++k) {
+    double* nrm = run.normals.items + 3 * k;
+    const Vec3d dir = vertNormalAt(pl->vertList, vertexOf(pl, p, k));
+    nrm[0] = dir.x;
+    nrm[1] = dir.y;
+    nrm[2] = dir.z;
+    const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+    for (int j = 0; j < 3; ++j) nrm[j] = len > 0.0 && std::isfinite(len) ? nrm[j] / len : 0.0;
+  }
 }
 
 void shadowPolygon(RunState& run, const Surface& s, int n, double near) {
@@ -160,25 +153,63 @@ void shadowPolygon(RunState& run, const Surface& s, int n, double near) {
   const int m = clipNear(run.raster, run.verts.items, n, 0, near);
   if (m == 0) return;
   if (run.walk == WALK_COUNT) {
-    CountArg a{run.frame, lightCounts(*run.frame, s.light), static_cast<int16_t>(s.facing)};
-    fillClipped(run.raster, m, 0, countSpan, &a);
+    const CountTarget t{run.frame->depth, lightCounts(*run.frame, s.light), static_cast<int16_t>(s.facing),
+                        1.0 + COUNT_MARGIN};
+    countClipped(run.raster, m, t);
   } else if (run.settings->outlines) {
     outlineClipped(run.raster, m, s.facing > 0 ? FACING_COLOR : AWAY_COLOR);
   }
 }
 
-void ordinaryPolygon(RunState& run, const Surface& s, int n, double near, bool normals) {
-  if (run.walk == WALK_COUNT) return;
+// Whether a span holds a pixel that the shading walk would shade (shadeSpan's test); the first
+// ends the fill.
+void shownSpan(const Span& s, void* arg) {
+  RunState& run = *static_cast<RunState*>(arg);
+  const Frame& f = *run.frame;
+  const size_t at = pixelAt(f, s.row, s.x0);
+  for (int i = 0; i < s.n; ++i) {
+    if (f.picture[at + static_cast<size_t>(i)].a == 0 &&
+        static_cast<float>(s.invz[i]) == f.depth[at + static_cast<size_t>(i)]) {
+      run.raster.stop = true;
+      return;
+    }
+  }
+}
+
+void ordinaryPolygon(RunState& run, const Surface& s, PolyList* pl, const PolyDesc& p, int n, double near,
+                     bool normals) {
   double face[3];
   if (!faceNormal(run.verts.items, n, face)) return;
   int nch = 0;
   if (run.walk == WALK_SHADE) {
+    // Only a polygon the picture shows somewhere is lit: most of a large scene's cover no pixel
+    // centre or lie behind others.
+    const int m = clipNear(run.raster, run.verts.items, n, 0, near);
+    if (m == 0) return;
+    fillClipped(run.raster, m, 0, shownSpan, &run);
+    if (!run.raster.stop) return;
+    if (normals) readNormals(run, pl, p, n);
     nch = 3 + 3 * run.lights.count;
     lightVertices(run.verts.items, n, normals ? run.normals.items : nullptr, face, s, run.lights, run.settings->ambient);
   }
   const int m = clipNear(run.raster, run.verts.items, n, nch, near);
   if (m == 0) return;
   fillClipped(run.raster, m, nch, run.walk == WALK_DEPTH ? depthSpan : shadeSpan, &run);
+}
+
+// Whether the walk does anything with a polygon of the surface: the depth and the shading are
+// those of the ordinary surfaces, the counts those of the shadow polygons, whose edges the
+// shading walk draws with outlines on.
+bool usedInWalk(const RunState& run, const Surface& s) {
+  switch (run.walk) {
+    case WALK_DEPTH:
+      return !s.shadow;
+    case WALK_COUNT:
+      return s.shadow;
+    case WALK_SHADE:
+      return !s.shadow || run.settings->outlines;
+  }
+  return true;
 }
 
 int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
@@ -193,12 +224,13 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
     for (int i = 0; i < pl->numPolys; ++i) {
       const PolyDesc& p = pl->polys[i];
       const Surface s = surfaceOf(pl, p.attrIdx);
-      const int n = readPolygon(run, pl, p, normals && !s.shadow);
+      if (!usedInWalk(run, s)) continue;
+      const int n = readPolygon(run, pl, p);
       if (n == 0) continue;
       if (s.shadow)
         shadowPolygon(run, s, n, near);
       else
-        ordinaryPolygon(run, s, n, near, normals);
+        ordinaryPolygon(run, s, pl, p, n, near, normals);
     }
   }
   dropObj(pl);
@@ -254,6 +286,7 @@ void renderScene(const char* inName, Frame& frame, const RenderSettings& setting
   run.settings = &settings;
   initRaster(run.raster, frame);
   walkScene(run, inName, WALK_DEPTH);
+  floorTiles(run.raster);
   walkScene(run, inName, WALK_COUNT);
   walkScene(run, inName, WALK_SHADE);
   freeRaster(run.raster);

@@ -2,13 +2,17 @@
 // each, in simple polygon lists of a given number of closed triangles, lit by one directional and
 // one positional light. Written through the scene library's writers.
 //
-//   shadowgen out.pac triangles perList
+//   shadowgen out.pac triangles perList [rg]
+//
+// The lights are white; with rg the directional one is red and the positional one green, so
+// that each light's shadows show in a channel of their own (bench/render/maskdiff).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "packet/packetLib.h"
@@ -67,8 +71,8 @@ void fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "Usage: shadowgen out.pac triangles perList\n");
+  if (argc != 4 && !(argc == 5 && strcmp(argv[4], "rg") == 0)) {
+    fprintf(stderr, "Usage: shadowgen out.pac triangles perList [rg]\n");
     return 90;
   }
   setMaxBlockSize(4294967258ull);
@@ -86,9 +90,11 @@ int main(int argc, char** argv) {
   Stream* out = fOpenStream(fd, STREAM_BUFSIZE, STREAM_WRITE);
 
   // The lights: a directional one from above and behind the viewer, a positional one above.
+  const bool rg = argc == 5;
   const SampleLightAttr white{{255, 255, 255, 0}, 1.0f};
-  const SampleLight lights[] = {{0, {0.3f, 1, -0.2f}, 0}, {1, {1000, 2500, 1000}, 0}};
-  LightList* ll = takeObj(newSampleLightList(&white, 1, lights, 2));
+  const SampleLightAttr redGreen[] = {{{255, 0, 0, 0}, 1.0f}, {{0, 255, 0, 0}, 1.0f}};
+  const SampleLight lights[] = {{0, {0.3f, 1, -0.2f}, 0}, {1, {1000, 2500, 1000}, int16_t(rg ? 1 : 0)}};
+  LightList* ll = takeObj(rg ? newSampleLightList(redGreen, 2, lights, 2) : newSampleLightList(&white, 1, lights, 2));
   putLLPac(out, ll, 0, 0);
 
   // One attribute list for all polygon lists: the ground opaque, the sphere half transparent.
