@@ -36,10 +36,13 @@ inline void copyVert(RVert& out, const RVert& v, int nch) {
 // The first column (or row) whose centre lies at v or beyond, kept within lo and hi: v may
 // lie far outside the picture (points projected from near the eye's plane).
 int firstCentre(double v, int lo, int hi) {
-  const double c = std::ceil(v - 0.5);
-  if (!(c > lo)) return lo;
-  if (c > hi) return hi;
-  return static_cast<int>(c);
+  // ceil(d) is above lo exactly when d is, and above hi when d is; between them d rounds up
+  // from its integer part.
+  const double d = v - 0.5;
+  if (!(d > lo)) return lo;
+  if (d > hi) return hi;
+  const int c = static_cast<int>(d);
+  return c < d ? c + 1 : c;
 }
 
 // One pixel's position along a span, as a fraction from its left crossing.
@@ -173,7 +176,7 @@ int clipNear(Raster& r, const RVert* v, int n, int nch, double near) {
   int m = 0;
   for (int k = 0; k < n; ++k) {
     const RVert& p = v[k];
-    const RVert& q = v[(k + 1) % n];
+    const RVert& q = v[k + 1 == n ? 0 : k + 1];
     const bool pIn = p.z >= near, qIn = q.z >= near;
     if (pIn) copyVert(out[m++], p, nch);
     if (pIn != qIn) {
@@ -260,7 +263,7 @@ void fillAnyOutline(Raster& r, int n, int row0, int row1, int nch, SpanSink sink
 }
 
 // The tiles' and the blocks' sizes as shifts of a pixel number.
-constexpr int TILE_SHIFT = 3, BLOCK_SHIFT = 5;
+constexpr int TILE_SHIFT = 4, BLOCK_SHIFT = 6;
 static_assert(1 << TILE_SHIFT == TILE && 1 << BLOCK_SHIFT == TILE * TILE_BLOCK);
 
 // A bound on the distance between SideEdge's crossing without a division and crossingAt's, for
@@ -572,7 +575,8 @@ void fillClipped(Raster& r, int n, int nch, SpanSink sink, void* arg) {
   int row0, row1;
   rowRange(r, n, row0, row1);
   if (row0 >= row1) return;
-  if (splitSides(r, n, false))
+  // One row is found as quickly from all edges as from the sides.
+  if (row1 - row0 > 1 && splitSides(r, n, false))
     fillSides(r, n, row0, row1, nch, sink, arg);
   else
     fillAnyOutline(r, n, row0, row1, nch, sink, arg);
@@ -618,7 +622,7 @@ void countClipped(Raster& r, int n, const CountTarget& target) {
   // A polygon of a few rows costs less with a division a crossing and a pixel than with
   // its sides' slopes and its plane.
   const bool few = row1 - row0 <= 2;
-  if (splitSides(r, n, !few)) {
+  if (row1 - row0 > 1 && splitSides(r, n, !few)) {
     if (few)
       countShort(r, n, row0, row1, target);
     else

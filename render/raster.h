@@ -71,7 +71,7 @@ struct Raster {
 };
 
 // The tiles of tileFloor: squares of this many pixels, from the top left corner.
-constexpr int TILE = 8;
+constexpr int TILE = 16;
 constexpr int TILE_BLOCK = 4;
 
 void initRaster(Raster& r, Frame& f);
