@@ -17,8 +17,8 @@ struct Surface {
 };
 
 // The surface of a polygon's attribute index: the first shader descriptor on the attribute's
-// link chain (facet entries followed), or white Gouraud shading when the chain holds none.
-// Bad indices end the run in the scene library (52).
+// link chain (facet entries followed), or white Gouraud shading when the chain holds none. The
+// chain must have been found to resolve (polyAttrsResolve).
 Surface surfaceOf(PolyList* pl, int attrIdx);
 
 // Sets the channels of the n vertices of an ordinary polygon: the ambient colour and each

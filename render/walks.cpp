@@ -184,6 +184,8 @@ void ordinaryPolygon(RunState& run, const Surface& s, int n, double near, bool n
 int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   RunState& run = *static_cast<RunState*>(arg);
   takeObj(pl);
+  // A scene whose attributes cannot be resolved is refused once, with the lookup's message.
+  if (!polyAttrsResolve(pl)) ourExit(EXIT_ATTRTYPE);
   ++run.polyLists;
   if (!run.lights.taken) takeLights(run.lights, getCurrLL());
   if (pl->numPolys > 0) {
@@ -202,6 +204,13 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
     }
   }
   dropObj(pl);
+  return 0;
+}
+
+// Every light list is checked as it is read, the ones the picture does not use too: a scene
+// is refused for any attribute of it that cannot be resolved.
+int lightList(LightList* ll, Stream*, PacketHeader*, void*) {
+  if (!lightAttrsResolve(ll)) ourExit(EXIT_ATTRTYPE);
   return 0;
 }
 
@@ -225,7 +234,7 @@ void walkScene(RunState& run, const char* inName, Walk walk) {
   initGetVL(nullptr);
   initGetFA(nullptr);
   initGetPL(polygonList);
-  initGetLL(nullptr, nullptr);
+  initGetLL(lightList, nullptr);
   initGetCAM(nullptr, nullptr);
   copyNoMatchPackets(0);
   PacketFilter* pf = newPacketFilter(inName, nullptr, nullptr);

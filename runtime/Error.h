@@ -17,7 +17,7 @@ enum ExitCode {
   EXIT_CAPSTREAM = 33,    // umbragen: no stream over a cap file
   EXIT_FILTER = 34,       // umbragen: the packet filter cannot be made
   EXIT_PASS = 35,         // umbragen: filtering a pass failed
-  EXIT_ATTRTYPE = 52,     // umbragen: unsupported attribute type or missing descriptor
+  EXIT_ATTRTYPE = 52,     // unsupported attribute type, or an attribute index that does not resolve
   EXIT_NOCAMERA = 56,     // umbragen: no camera
   EXIT_NOLIGHT = 57,      // umbragen: no light list
   EXIT_UNDEFMTH = 62,     // a display method the display does not provide
