@@ -1,0 +1,22 @@
+// Reading a model through the import library: every format it knows, with the post-processing
+// mesh2pac relies on, and the guards that keep a damaged or hostile file from hurting the run.
+#pragma once
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+// Reads the model file name ("-": standard input, the format told by its content) into imp.
+// The library gets:
+//  - only regular files: the model and every file it names (materials, buffers, textures) are
+//    opened without waiting, and a FIFO, device or directory is a file that is not there;
+//  - a memory budget, MESHMEM_KORV MiB (default 2048), that its allocations cannot pass: a file
+//    whose counts claim more than it holds fails instead of taking the machine's memory;
+//  - standard error for whatever it prints itself, since standard output may carry the scene.
+// Node transforms stay in the node graph; normals are made (smooth) where a mesh has none.
+// Returns the scene. A file the library cannot read ends the run with its reason and exit 10:
+// "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with
+// "mesh2pac: the model '<name>' needs more than <n> MiB to read (MESHMEM_KORV)\n" and exit 1.
+const aiScene* importModel(Assimp::Importer& imp, const char* name);
+
+// The budget in bytes: MESHMEM_KORV MiB when that is a positive whole number, else 2048 MiB.
+size_t importBudget();
