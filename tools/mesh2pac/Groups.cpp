@@ -7,6 +7,7 @@
 
 #include "runtime/getBytes.h"
 #include "scene/VertList.h"
+#include "tools/mesh2pac/floatHash.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ void putVertex(float* v, const float p[3], const float n[3]) {
   v[5] = n[2];
 }
 
-// Equal values hash alike: -0.0 is hashed as 0.0, which it equals.
-uint32_t hashVertex(const float* v) {
-  uint64_t h = 0x243F6A8885A308D3ull;
-  for (int k = 0; k < VARS; ++k) {
-    const float f = v[k] + 0.0f;
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-  }
-  return static_cast<uint32_t>(h >> 32);
-}
-
 bool sameVertex(const float* a, const float* b) {
   for (int k = 0; k < VARS; ++k)
     if (!(a[k] == b[k])) return false;
@@ -54,7 +43,7 @@ bool sameVertex(const float* a, const float* b) {
 
 // The group's vertex of these values, added when it has none; the group has room for it.
 int32_t joinVertex(Groups& g, const float* v) {
-  uint32_t s = hashVertex(v) & (SLOTS - 1);
+  uint32_t s = hashFloats(v, VARS) & (SLOTS - 1);
   for (;; s = (s + 1) & (SLOTS - 1)) {
     const int32_t k = g.slots[s];
     if (k == 0) break;

@@ -20,6 +20,7 @@
 #include "runtime/ourGetEnv.h"
 #include "runtime/regularFile.h"
 #include "tools/mesh2pac/importBudget.h"
+#include "tools/mesh2pac/normals.h"
 
 namespace {
 
@@ -111,11 +112,10 @@ std::vector<char> readStdin() {
   return bytes;
 }
 
-// Normals made where a mesh has none, smooth across faces that meet at an angle below the
-// library's default; the data structure checked before any other step, so that the steps and
-// this program see only indices in range; normals and other values that are zero or NaN
-// removed first, so that they are made anew.
-constexpr unsigned IMPORT_STEPS = aiProcess_ValidateDataStructure | aiProcess_FindInvalidData | aiProcess_GenSmoothNormals;
+// The data structure checked before any other step, so that the steps and this program see
+// only indices in range; normals and other values that are zero or NaN removed, so that they
+// are made anew (the library's own smooth normals are wrong on shared vertices: normals.h).
+constexpr unsigned IMPORT_STEPS = aiProcess_ValidateDataStructure | aiProcess_FindInvalidData;
 
 }  // namespace
 
@@ -129,7 +129,7 @@ size_t importBudget() {
   return DEFAULT_BUDGET_MIB << 20;
 }
 
-const aiScene* importModel(Assimp::Importer& imp, const char* name) {
+aiScene* importModel(Assimp::Importer& imp, const char* name) {
   const bool fromStdin = strcmp(name, "-") == 0;
   if (!fromStdin) checkModelFile(name);
   const size_t budget = importBudget();
@@ -162,5 +162,7 @@ const aiScene* importModel(Assimp::Importer& imp, const char* name) {
     Error("mesh2pac: Cannot read the model '%s': %s\n", name, why && *why ? why : "the import library gives no reason");
     ourExit(EXIT_OPEN_IN);
   }
-  return scene;
+  aiScene* own = imp.GetOrphanedScene();
+  makeSmoothNormals(own);
+  return own;
 }

@@ -12,11 +12,11 @@
 //  - a memory budget, MESHMEM_KORV MiB (default 2048), that its allocations cannot pass: a file
 //    whose counts claim more than it holds fails instead of taking the machine's memory;
 //  - standard error for whatever it prints itself, since standard output may carry the scene.
-// Node transforms stay in the node graph; normals are made (smooth) where a mesh has none.
-// Returns the scene. A file the library cannot read ends the run with its reason and exit 10:
+// Node transforms stay in the node graph; normals are made (smooth) where a mesh has none
+// (normals.h). Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
 // "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with
 // "mesh2pac: the model '<name>' needs more than <n> MiB to read (MESHMEM_KORV)\n" and exit 1.
-const aiScene* importModel(Assimp::Importer& imp, const char* name);
+aiScene* importModel(Assimp::Importer& imp, const char* name);
 
 // The budget in bytes: MESHMEM_KORV MiB when that is a positive whole number, else 2048 MiB.
 size_t importBudget();

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   const char* const* names = beginWork();
 
   Assimp::Importer importer;
-  const aiScene* scene = importModel(importer, names[0]);
+  aiScene* scene = importModel(importer, names[0]);
   AccVector<Instance> instances;
   const uint32_t maxVerts = collectInstances(scene, instances);
   const Bounds bounds = modelBounds(instances, requestedUp(req));
@@ -239,6 +239,6 @@ int main(int argc, char** argv) {
   instances.release();
   lights.release();
   freeSceneState();
-  importer.FreeScene();
+  delete scene;
   endProgram(EXIT_OK);
 }
