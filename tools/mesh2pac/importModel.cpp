@@ -55,27 +55,46 @@ class RegularFiles : public Assimp::DefaultIOSystem {
   }
 };
 
-// Whatever the library prints goes to standard error while it works: standard output may be
-// the scene being written.
-class StdoutToStderr {
+// Whatever the library prints itself, on standard output (which may be the scene being
+// written) or standard error (where it would run into this program's messages, without a line
+// end of its own), is caught while it works in an anonymous file, and shown after it as
+// messages of this program: at most LIBRARY_LINES lines of it.
+constexpr int LIBRARY_LINES = 20;
+
+class LibraryOutput {
  public:
-  StdoutToStderr() {
+  LibraryOutput() {
     fflush(stdout);
-    saved_ = dup(1);
-    if (saved_ >= 0) dup2(2, 1);
-  }
-  ~StdoutToStderr() {
-    fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, 1);
-      close(saved_);
+    fflush(stderr);
+    caught_ = tmpfile();
+    for (int fd = 1; fd <= 2; ++fd) {
+      saved_[fd - 1] = caught_ ? dup(fd) : -1;
+      if (saved_[fd - 1] >= 0) dup2(fileno(caught_), fd);
     }
   }
-  StdoutToStderr(const StdoutToStderr&) = delete;
-  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+  ~LibraryOutput() {
+    fflush(stdout);
+    fflush(stderr);
+    for (int fd = 1; fd <= 2; ++fd) {
+      if (saved_[fd - 1] < 0) continue;
+      dup2(saved_[fd - 1], fd);
+      close(saved_[fd - 1]);
+    }
+    if (!caught_) return;
+    rewind(caught_);
+    char line[512];
+    for (int n = 0; n < LIBRARY_LINES && fgets(line, sizeof line, caught_); ++n) {
+      const size_t len = strlen(line);
+      Error("mesh2pac: the import library says: %s%s", line, len > 0 && line[len - 1] == '\n' ? "" : "\n");
+    }
+    fclose(caught_);
+  }
+  LibraryOutput(const LibraryOutput&) = delete;
+  LibraryOutput& operator=(const LibraryOutput&) = delete;
 
  private:
-  int saved_;
+  FILE* caught_;
+  int saved_[2];
 };
 
 // The model file itself must be a regular file that can be opened: the library's own message
@@ -140,7 +159,7 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
   setAllocBudget(budget);
   const aiScene* scene;
   {
-    StdoutToStderr quiet;
+    LibraryOutput caught;
     try {
       if (fromStdin) {
         const std::vector<char> bytes = readStdin();

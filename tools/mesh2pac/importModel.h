@@ -11,7 +11,8 @@
 //    opened without waiting, and a FIFO, device or directory is a file that is not there;
 //  - a memory budget, MESHMEM_KORV MiB (default 2048), that its allocations cannot pass: a file
 //    whose counts claim more than it holds fails instead of taking the machine's memory;
-//  - standard error for whatever it prints itself, since standard output may carry the scene.
+//  - neither standard output (which may carry the scene) nor standard error: what it prints
+//    itself is shown afterwards as messages ("mesh2pac: the import library says: ...").
 // Node transforms stay in the node graph; normals are made (smooth) where a mesh has none
 // (normals.h). Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
 // "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with
