@@ -5,6 +5,10 @@
 # share/man/man1/ (compressed, as Debian keeps them). The sample makers, tests, benchmarks and
 # fuzz targets are not on the list and have no install rules, so the install tree and the
 # package hold these programs and their pages and nothing else.
+#
+# A page's .TH line names its version as "Korvane V@KORV_VERSION_IMAGE@" or
+# "Korvane V@KORV_VERSION_SCENE@": the build fills in the number of the top CMakeLists.txt, in
+# <build>/man/<program>.1, which is the page that is compressed and installed.
 include(GNUInstallDirs)
 
 set(KORV_PROGRAMS scalepic pic2mip fusepic umbragen png2pic pic2png picinfo pacdump pac2pic)
@@ -21,11 +25,18 @@ foreach(prog IN LISTS KORV_PROGRAMS)
   if(NOT EXISTS ${page})
     message(FATAL_ERROR "${prog} is installed with its manual page, and ${page} is missing")
   endif()
-  set(pageGz ${CMAKE_BINARY_DIR}/man/${prog}.1.gz)
+  file(STRINGS ${page} header REGEX "^\\.TH ")
+  if(NOT header MATCHES "\"Korvane V@KORV_VERSION_(IMAGE|SCENE)@\"")
+    message(FATAL_ERROR "${page}: the .TH line names the version as \"Korvane V@KORV_VERSION_IMAGE@\" "
+                        "or \"Korvane V@KORV_VERSION_SCENE@\", which the build fills in")
+  endif()
+  set(pageOut ${CMAKE_BINARY_DIR}/man/${prog}.1)
+  configure_file(${page} ${pageOut} @ONLY)
+  set(pageGz ${pageOut}.gz)
   # -n keeps the name and time out of the file, so the same page gives the same bytes.
   add_custom_command(OUTPUT ${pageGz}
-                     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${page} ${pageGz}
-                     DEPENDS ${page}
+                     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${pageOut} ${pageGz}
+                     DEPENDS ${pageOut}
                      COMMENT "Compressing the manual page of ${prog}"
                      VERBATIM)
   list(APPEND manPages ${pageGz})
@@ -33,15 +44,18 @@ foreach(prog IN LISTS KORV_PROGRAMS)
   install(FILES ${pageGz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   list(APPEND KORV_INSTALLED_PROGRAMS ${prog})
 endforeach()
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 add_custom_target(manpages ALL DEPENDS ${manPages})
 
 # The Debian package: `cpack -G DEB` in a build tree (the release build for a package to hand
 # out) makes korvane-post_<version>_<arch>.deb of everything above, installed under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvane-post)
-# The version of the newest program of the set (umbragen's banner).
-set(CPACK_PACKAGE_VERSION 3.25)
+# The version of the newest programs of the set.
+if(KORV_VERSION_SCENE VERSION_GREATER KORV_VERSION_IMAGE)
+  set(CPACK_PACKAGE_VERSION ${KORV_VERSION_SCENE})
+else()
+  set(CPACK_PACKAGE_VERSION ${KORV_VERSION_IMAGE})
+endif()
 set(CPACK_PACKAGE_VENDOR Korvane)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "post-processing tools of the Korvane image synthesis suite")
 set(CPACK_PACKAGE_DESCRIPTION [[

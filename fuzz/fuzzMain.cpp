@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     abort();
   }
   absoluteArgs(argc, argv);
-  fuzzh::setUp(target->side);
+  fuzzh::setUp(target->kind);
   return 0;
 }
 

@@ -1,4 +1,5 @@
 // The kind-independent part of an image: defaults, title, final flush, names and the dump.
+// It knows no kind: the kinds and their constructor are in imageKinds.cpp.
 #include "image/Image.h"
 
 #include <unistd.h>
@@ -6,8 +7,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "image/PIXImage.h"
-#include "image/TAVImage.h"
 #include "runtime/Timer.h"
 #include "runtime/version.h"
 
@@ -46,14 +45,6 @@ int freeImageBase(Image* img) {
   closeImageFile(img);
   freeObject(img);
   return 0;
-}
-
-Image* newImage(int kind) {
-  switch (kind) {
-    case IMAGE_KIND_TAV: return newTAVImage();
-    case IMAGE_KIND_PIX: return newPIXImage();
-    default: return nullptr;
-  }
 }
 
 void initImage(Image* img) {

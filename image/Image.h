@@ -11,9 +11,6 @@
 #include "image/MipTable.h"
 #include "runtime/Object.h"
 
-// Kinds given to newImage.
-enum { IMAGE_KIND_TAV = 1, IMAGE_KIND_PIX = 2 };
-
 // Image modes.
 enum { IMAGE_MODE_NONE = 0, IMAGE_MODE_READ = 1, IMAGE_MODE_WRITE = 2 };
 
@@ -104,10 +101,6 @@ struct Image : Object {
   ChagImageMth chagImage;           // 11: edits the header from the console
   DumpImageMth dumpImage;           // 12: prints the image to a stream
 };
-
-// newImage(IMAGE_KIND_TAV) is a native image, newImage(IMAGE_KIND_PIX) a PIX image; any
-// other kind gives null. The reference count is 0: the caller that keeps it adds 1.
-Image* newImage(int kind);
 
 // Lets go of one reference (the holder rule). When it was the last, the image is freed, and a
 // written native file is completed: the result is 1 when that failed (its message is out), else

@@ -2,13 +2,10 @@
 // else. Whoever opens one sets the resolution.
 #include "image/PIXImage.h"
 
-#include <cerrno>
-
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/ourOpen.h"
 #include "runtime/regularFile.h"
-#include "runtime/runFiles.h"
 
 Image* newPIXImage() {
   Image* img = static_cast<Image*>(newObject(sizeof(Image)));
@@ -40,18 +37,8 @@ int PIXopenImage(Image* img, const char* name, int flags) {
     Error("PIXopenImage: NULL image '%s'\n", name);
     return 1;
   }
-  int fd = ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK);
-  if (fd < 0) {
-    img->fd = -1;
-    Error("PIXopenImage: Error opening '%s'\n", name);
-    return 1;
-  }
-  img->fd = static_cast<int16_t>(fd);
-  // Preparing a level seeks to the start of the file; a FIFO opened for it must not wait.
-  if (const char* kind = notRegular(fd)) {
-    Error("PIXopenImage: '%s' is %s, not a regular file\n", name, kind);
-    return 1;
-  }
+  // Preparing a level seeks to the start of the file.
+  if (keepPositionedInput(img, ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK), "PIXopenImage", name)) return 1;
   attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_READ;
@@ -59,23 +46,8 @@ int PIXopenImage(Image* img, const char* name, int flags) {
 }
 
 int creatPIXImage(Image* img, const char* name, int flags, int format) {
-  if (!img) {
-    Error("creatPIXImage: NULL image '%s'\n", name);
-    return 1;
-  }
   // Preparing a level positions the file at its start.
-  int fd = openOutput(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW, OUTPUT_SEEK);
-  if (fd < 0) {
-    img->fd = -1;
-    if (errno == ESPIPE)
-      Error("creatPIXImage: Cannot write '%s': a PIX image needs a file that can be positioned\n",
-            name);
-    else
-      Error("creatPIXImage: Error opening '%s'\n", name);
-    return 1;
-  }
-  img->fd = static_cast<int16_t>(fd);
-  img->format = static_cast<int16_t>(format);
+  if (createPositioned(img, name, flags, format, "creatPIXImage", "PIX image")) return 1;
   attachStream(img, 4);
   imgCopyText(img->fileName, name, sizeof img->fileName);
   img->mode = IMAGE_MODE_WRITE;

@@ -2,6 +2,7 @@
 #include "image/TAVImage.h"
 
 #include "image/TAVcodec.h"
+#include "image/imageIO.h"
 #include "runtime/Error.h"
 #include "runtime/open.h"
 #include "runtime/ourOpen.h"
@@ -10,18 +11,10 @@
 namespace {
 
 // The steps after the descriptor is open; who names the routine in the messages.
-int readTables(Image* img, const char* who, const char* name) {
+int readTables(Image* img, int fd, const char* who, const char* name) {
   TAVImage* tav = tavImage(img);
-  if (img->fd < 0) {
-    img->fd = -1;
-    Error("%s: Error opening '%s'\n", who, name);
-    return 1;
-  }
-  // An image is read with seeks, and a FIFO opened for it must not wait for a writer.
-  if (const char* kind = notRegular(img->fd)) {
-    Error("%s: '%s' is %s, not a regular file\n", who, name, kind);
-    return 1;
-  }
+  // An image is read with seeks.
+  if (keepPositionedInput(img, fd, who, name)) return 1;
   if (TAVgetHeader(img)) return 1;
   int fmt = tav->header->format;
   img->format = static_cast<int16_t>(TAVformat2IMG(fmt));
@@ -43,8 +36,7 @@ int TAVopenImage(Image* img, const char* name, int flags) {
     Error("TAVopenImage: NULL image '%s'\n", name);
     return 1;
   }
-  img->fd = static_cast<int16_t>(ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK));
-  return readTables(img, "TAVopenImage", name);
+  return readTables(img, ourOpen(name, flags | O_BINARY | O_REGULAR_CHECK), "TAVopenImage", name);
 }
 
 int TAVpathOpen(Image* img, const char* pathEnv, const char* name, int flags) {
@@ -52,6 +44,5 @@ int TAVpathOpen(Image* img, const char* pathEnv, const char* name, int flags) {
     Error("TAVpathOpen: NULL image '%s'\n", name);
     return 1;
   }
-  img->fd = static_cast<int16_t>(path_open(pathEnv, name, flags | O_BINARY | O_REGULAR_CHECK));
-  return readTables(img, "TAVpathOpen", name);
+  return readTables(img, path_open(pathEnv, name, flags | O_BINARY | O_REGULAR_CHECK), "TAVpathOpen", name);
 }

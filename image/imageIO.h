@@ -16,6 +16,19 @@ int seekTo(int fd, int64_t offset);
 // Gives an image whose descriptor is open a stream of items of itemSize bytes over it.
 void attachStream(Image* img, int itemSize);
 
+// Takes the descriptor an image kind opened its input with (flags holding O_REGULAR_CHECK) as
+// the image's: the file is read positioned, so it must be a regular file (a FIFO opened for it
+// must not wait for a writer). 0, or 1 after "<who>: Error opening '%s'\n" (fd -1) or "<who>:
+// '%s' is <kind>, not a regular file\n".
+int keepPositionedInput(Image* img, int fd, const char* who, const char* name);
+
+// Creates the file of an image kind that writes it positioned (a header completed at the end,
+// levels prepared from the start): the output made through the run's files, read and write,
+// emptied, and refused when it cannot be positioned. Sets the image's descriptor and format; 0,
+// or 1 after "<who>: NULL image '%s'\n", "<who>: Cannot write '%s': a <kindName> needs a file
+// that can be positioned\n" or "<who>: Error opening '%s'\n". The kind attaches its stream.
+int createPositioned(Image* img, const char* name, int flags, int format, const char* who, const char* kindName);
+
 // count rgba8 pixels as they lie in a stream of 4-byte items: taken into pixels, put from
 // pixels, or count slots put of one colour. False when the stream ends or cannot be written.
 inline bool takePixels(FileStream* s, int32_t count, rgba8* pixels) {

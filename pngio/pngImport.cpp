@@ -35,7 +35,7 @@ int putGreyLine(Image* img, const rgba8* px, int n) {
 
 void pngImport(const char* inName, const char* outName, const PngImport* opts) {
   PngReader* in = pngOpenRead("png2pic", inName);
-  if (in->width > INT16_MAX || in->height > INT16_MAX) {
+  if (in->width > IMG_MAX_RES || in->height > IMG_MAX_RES) {
     Error("png2pic: '%s' is too large for an image file (%ld x %ld)\n", in->name,
           static_cast<long>(in->width), static_cast<long>(in->height));
     ourExit(EXIT_READ);
@@ -43,7 +43,7 @@ void pngImport(const char* inName, const char* outName, const PngImport* opts) {
   const int xRes = static_cast<int>(in->width);
   const int yRes = static_cast<int>(in->height);
   // One row in memory: libpng decodes into it, and the encoder takes it from there.
-  widthTrap("input", xRes, 4, "line buffer");
+  checkLineWidth("input", xRes, LINE_PIXELS);
   rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(xRes) * sizeof(rgba8)));
 
   Image* out = takeObj(newImage(opts->kind));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/harnessHooks.h"
 #include "runtime/ourGetEnv.h"
 
 namespace {
@@ -26,12 +27,6 @@ char errFileName[4096];
 }
 
 }  // namespace
-
-void resetErrorDestination() {
-  if (errMode == MODE_FILE && errStream) fclose(errStream);
-  errMode = MODE_UNDECIDED;
-  errStream = nullptr;
-}
 
 void Error(const char* format, ...) {
   int savedErrno = errno;
@@ -67,4 +62,12 @@ void Error(const char* format, ...) {
     errStream = nullptr;
   }
   errno = savedErrno;
+}
+
+// ---- Harness hooks (harnessHooks.h) ----
+
+void resetErrorDestination() {
+  if (errMode == MODE_FILE && errStream) fclose(errStream);
+  errMode = MODE_UNDECIDED;
+  errStream = nullptr;
 }

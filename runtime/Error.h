@@ -40,9 +40,10 @@ void fprintv(FILE* stream, const char* format, va_list args);
 // 'i' (int), 'l' (long), 'f' (double), 's' (string) or 0 (no conversion).
 const char* parseFmt(const char* pos, char* type);
 
-// Ends the process: runs the registered exit hooks (last registered first), then exits. With 0
-// the run's outputs take their place first (11 when one cannot); every end removes the files
-// the run made and did not keep (runFiles.h).
+// Ends the process: runs the registered exit hooks (last registered first), then exits with
+// the code. The files the run made and did not keep are removed on the way out (runFiles.h):
+// outputs take their place only at the end of a run that succeeded (endProgram, skeleton.h), so
+// any other end, ourExit(0) alone included, leaves every output path as it was.
 [[noreturn]] void ourExit(int code);
 
 // Registers something that must happen before the process ends through ourExit, such as
@@ -53,15 +54,12 @@ void removeExitHook(void (*hook)());
 // Installs the break handler: SIGINT ignores further interrupts and ends the run with 9.
 void ourInit();
 
-// The program's usage routine: prints its usage lines through Error and calls ourExit(90).
-// Each main registers its own with setUsage; without one, usage only exits with 90.
-void setUsage(void (*usageRtn)());
+// The program's usage text (its lines, each ending in "\n"), set at start-up (setProgram);
+// usage() prints it through Error and ends the run with 90. Without a text it only exits.
+void setUsage(const char* text);
 [[noreturn]] void usage();
 
 // "<program>: '<arg>' more values expected\n" and usage(); "... unknown option" likewise.
-// The program name is the one given to initAtArgs.
+// The program name is getPgmName's (pgmName.h).
 [[noreturn]] void moreValuesExpected(const char* arg);
 [[noreturn]] void unknownOption(const char* arg);
-
-// Test hook: forget the decided error destination, so the next Error decides it anew.
-void resetErrorDestination();

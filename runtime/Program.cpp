@@ -6,8 +6,8 @@
 #include "runtime/getBytes.h"
 #include "runtime/version.h"
 
-void setProgram(ProgramKind kind, void (*usageRtn)()) {
-  if (kind == PROGRAM_SHADOW) {
+void setProgram(ProgramKind kind, const char* usageText) {
+  if (kind == PROGRAM_32BIT) {
     setMaxBlockSize(4294967258ull);
     setTimerClock(TIMER_PROCESSOR);
     setVersionPlatform("386p ICCB 1.1");
@@ -16,5 +16,5 @@ void setProgram(ProgramKind kind, void (*usageRtn)()) {
     setTimerClock(TIMER_TIME_OF_DAY);
     setVersionPlatform("M5");
   }
-  setUsage(usageRtn);
+  setUsage(usageText);
 }

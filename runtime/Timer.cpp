@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "runtime/getBytes.h"
+#include "runtime/harnessHooks.h"
 #include "runtime/ourGetEnv.h"
 
 namespace {
@@ -40,7 +41,6 @@ void readClock(ClockReading* now) {
 }  // namespace
 
 void setTimerClock(TimerClock c) { clockKind = c; }
-void setClockSource(void (*read)(ClockReading*)) { clockSource = read; }
 
 int32_t getTime() {
   if (clockKind == TIMER_PROCESSOR) {
@@ -94,3 +94,7 @@ void waitTime(int32_t hundredths) {
   while (getTime() - start < hundredths) {
   }
 }
+
+// ---- Harness hooks (harnessHooks.h) ----
+
+void setClockSource(void (*read)(ClockReading*)) { clockSource = read; }

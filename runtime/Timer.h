@@ -22,14 +22,7 @@ const char* asciiDate();
 // Waits by polling getTime until hundredths have passed; returns at once for 0 or less.
 void waitTime(int32_t hundredths);
 
-// Which clock getTime reads: the time of day (image programs) or the processor clock (umbragen).
+// Which clock getTime reads: the time of day (16-bit programs) or the processor clock (32-bit
+// programs, Program.h).
 enum TimerClock { TIMER_TIME_OF_DAY, TIMER_PROCESSOR };
 void setTimerClock(TimerClock clock);
-
-// Test hook: replaces the time of day (in hundredths since midnight) and the calendar used by
-// getTime and asciiDate. Null restores the system clock.
-struct ClockReading {
-  int year, month, day;                     // month 1..12
-  int hours, minutes, seconds, hundredths;
-};
-void setClockSource(void (*read)(ClockReading* now));

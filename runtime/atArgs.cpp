@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* pgmName = nullptr;
 AccVector<char*> vec;    // the expanded argument vector
 AccVector<char*> bufs;   // the texts of the argument files, which its words point into
 int depth = 0;           // argument files being read right now, one inside the other
@@ -80,7 +79,6 @@ char* readToEnd(int fd, const char* fileName, size_t* len) {
 }  // namespace
 
 void initAtArgs(int* argc, char*** argv, const char* name, const char* defFile) {
-  pgmName = name;
   // Room for the command line; argument files make it grow.
   vec.reserve(*argc > 0 ? *argc : 1);
   append(*argc > 0 ? (*argv)[0] : nullptr);
@@ -171,5 +169,4 @@ void freeAtArgs() {
   depth = 0;
 }
 
-const char* getPgmName() { return pgmName ? pgmName : ""; }
 const char* getArgv0Name() { return vec.count > 0 ? vec.items[0] : nullptr; }

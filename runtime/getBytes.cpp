@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "runtime/Error.h"
-#include "runtime/atArgs.h"
 
 int32_t byteCnt = 0;
 int32_t highCnt = 0;
@@ -54,14 +53,6 @@ int getBytesTrap(const char* caller, const char* kind, uint64_t size) {
     ourExit(EXIT_RESOURCE);
   }
   return 0;
-}
-
-void widthTrap(const char* what, long width, int pixelBytes, const char* buffer) {
-  const uint64_t limit = maxBlock / static_cast<uint64_t>(pixelBytes);
-  if (width < 0 || static_cast<uint64_t>(width) <= limit) return;
-  Error("%s: %s width %ld exceeds the %ld-pixel limit of a %lu-byte %s\n", getPgmName(), what, width,
-        static_cast<long>(limit), static_cast<unsigned long>(maxBlock), buffer);
-  ourExit(EXIT_RESOURCE);
 }
 
 void* getLBytes(uint64_t size) {

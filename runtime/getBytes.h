@@ -23,13 +23,7 @@ void freeBytes(void* block);
 // 0 when size fits the maximum block size; otherwise the maximum message and exit 1.
 int getBytesTrap(const char* caller, const char* kind, uint64_t size);
 
-// A line of width pixels of pixelBytes bytes each must fit one block: a program checks this
-// before it creates its output. Otherwise "<program>: <what> width <w> exceeds the <n>-pixel
-// limit of a <block>-byte <buffer>\n" (what: "input", "output" ...; buffer: "line buffer" ...)
-// and exit 1, the code of a block too large.
-void widthTrap(const char* what, long width, int pixelBytes, const char* buffer);
-
-// The program's maximum block size (65500 for the image programs, 4294967258 for umbragen).
+// The program's maximum block size (65500 for 16-bit programs, 4294967258 for 32-bit ones).
 void setMaxBlockSize(uint64_t max);
 uint64_t maxBlockSize();
 

@@ -2,15 +2,14 @@
 #include <cstdlib>
 
 #include "runtime/Error.h"
-#include "runtime/atArgs.h"
-#include "runtime/runFiles.h"
+#include "runtime/pgmName.h"
 
 namespace {
 
 constexpr int MAX_HOOKS = 8;
 void (*exitHooks[MAX_HOOKS])();
 int hookCnt = 0;
-void (*usageHook)() = nullptr;
+const char* usageText = nullptr;
 
 }  // namespace
 
@@ -35,16 +34,14 @@ void ourExit(int code) {
     void (*hook)() = exitHooks[--hookCnt];
     hook();
   }
-  // A success puts the outputs in place (endProgram has done so already); every end removes
-  // what the run made and did not keep, through exit.
-  if (code == EXIT_OK) code = keepRunFiles();
+  // What the run made and has not kept goes through exit (runFiles.cpp's exit handler).
   exit(code);
 }
 
-void setUsage(void (*usageRtn)()) { usageHook = usageRtn; }
+void setUsage(const char* text) { usageText = text; }
 
 void usage() {
-  if (usageHook) usageHook();
+  if (usageText) Error("%s", usageText);
   ourExit(EXIT_USAGE);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/harnessHooks.h"
 #include "runtime/regularFile.h"
 
 namespace {
@@ -41,10 +42,6 @@ void cutTrailingBlanks(char* value) {
 
 }  // namespace
 
-void setSettingsFile(const char* path) {
-  snprintf(settingsFile, sizeof settingsFile, "%s", path ? path : "");
-}
-
 const char* ourGetEnv(const char* name) {
   if (!name) return nullptr;
   if (const char* v = getenv(name)) return v;
@@ -75,4 +72,10 @@ const char* ourGetEnv(const char* name) {
 const char* getDefault(const char* name, const char* def) {
   const char* v = ourGetEnv(name);
   return v ? v : def;
+}
+
+// ---- Harness hooks (harnessHooks.h) ----
+
+void setSettingsFile(const char* path) {
+  snprintf(settingsFile, sizeof settingsFile, "%s", path ? path : "");
 }

@@ -7,6 +7,3 @@ const char* ourGetEnv(const char* name);
 
 // ourGetEnv(name), or def when that is null.
 const char* getDefault(const char* name, const char* def);
-
-// Test hook: read settings from another file instead of "/korv.env" (null restores it). The name is copied.
-void setSettingsFile(const char* path);

@@ -14,30 +14,62 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/AccVector.h"
 #include "runtime/Error.h"
-#include "runtime/atArgs.h"
 #include "runtime/getBytes.h"
+#include "runtime/harnessHooks.h"
+#include "runtime/pgmName.h"
 
 namespace {
 
-enum EntryKind { ENTRY_OUTPUT, ENTRY_FILE, ENTRY_DIR, ENTRY_REPLACEMENT };
+// What a file name stands for: the file, or for a name that does not exist yet its directory
+// and its name in it.
+struct FileId {
+  enum { NONE, EXISTING, SPECIAL, NEW } kind;   // NONE: nothing to compare (no such directory,
+                                                // a name too long, a loop of links); SPECIAL: a
+                                                // device, FIFO, directory or other non-regular file
+  dev_t dev;                                    // the file, or the directory of a new one
+  ino_t ino;
+  char base[NAME_MAX + 1];                      // NEW: its name in that directory
+};
+
+// Two names that stand for one file: openOutput finds a registered output by this.
+bool sameId(const FileId& a, const FileId& b) {
+  if (a.kind == FileId::NONE || a.kind != b.kind || a.dev != b.dev || a.ino != b.ino) return false;
+  return a.kind != FileId::NEW || strcmp(a.base, b.base) == 0;
+}
+
+// Two names through which writing one file loses the other's bytes: two names of one device
+// or FIFO lose nothing, so only regular files, existing or new, are compared.
+bool sameRegularFile(const FileId& a, const FileId& b) { return a.kind != FileId::SPECIAL && sameId(a, b); }
+
+// An output of the command line, registered by guardUserFiles in command-line order.
+struct Output {
+  const char* name;   // as the user gave it (messages show it; the temporary name never)
+  FileId id;          // the file it stands for
+  char* temp;         // its temporary file, once made
+  char* target;       // the path the temporary file takes at the end (links followed)
+};
+
+// The run's own files beside the outputs.
+enum EntryKind { ENTRY_FILE, ENTRY_DIR, ENTRY_REPLACEMENT };
 
 struct Entry {
   EntryKind kind;
-  char* name;     // an output's name as the user gave it; a scratch file's path
-  char* temp;     // an output's temporary file, once made
-  char* target;   // the path the temporary file takes at the end (links followed)
+  char* name;     // a scratch file's path; the name a replacement stands for
+  char* temp;     // a replacement's temporary file, once made
+  char* target;   // the path that temporary file takes at the end (links followed)
   bool keep;      // a scratch file or directory that only a success removes
 };
 
-// The list is read by the signal handler: it changes only while the signals are held.
-Entry* entries = nullptr;
-int entryCnt = 0;
-int entryRoom = 0;
+// The lists are read by the signal handler: they change only while the signals are held.
+Output outputs[MAX_FILE_NAMES];
+int outputCnt = 0;
+AccVector<Entry> entries;
 bool removeAtExitSet = false;
 const char* signalNote = nullptr;   // written to standard error by the signal path
 
-// The signals whose path removes the run's files (SIGINT also runs the image programs' break
+// The signals whose path removes the run's files (SIGINT also runs the 16-bit programs' break
 // handler, which ends through ourExit and so through the same removal).
 sigset_t cleanupSignals() {
   sigset_t s;
@@ -46,8 +78,8 @@ sigset_t cleanupSignals() {
   return s;
 }
 
-// Holds the cleanup signals for its lifetime, so that no handler sees the list half changed
-// or a temporary file that is not on it yet.
+// Holds the cleanup signals for its lifetime, so that no handler sees a list half changed or a
+// temporary file that is not on it yet.
 class SignalHold {
  public:
   SignalHold() {
@@ -69,67 +101,107 @@ char* copyText(const char* s) {
   return t;
 }
 
+void freeText(char*& s) {
+  if (s) freeBytes(s);
+  s = nullptr;
+}
+
+// ---- Temporary files ----
+//
+// An output or a replacement is written into a temporary file beside the path it stands for,
+// which takes that path's place when the run keeps it and is removed at every other end. These
+// four are all that knows how the temporary file is made, opened again, placed and dropped.
+
+// The temporary file for target in its directory: hidden (".<name>.XXXXXX.tmp"), never one
+// that exists, with flags' O_APPEND, O_CLOEXEC and O_SYNC, open for reading and writing and
+// made with permission 0600. The descriptor, with the name in temp (PATH_MAX bytes), or -1.
+int makeTemp(const char* target, int flags, char* temp) {
+  const char* slash = strrchr(target, '/');
+  const size_t d = slash ? static_cast<size_t>(slash - target) + 1 : 0;
+  // Room in the name for the dot and the marks, within the longest name a directory holds.
+  const int baseMax = NAME_MAX - 40;
+  int len = snprintf(temp, PATH_MAX, "%.*s.%.*s.XXXXXX.tmp", static_cast<int>(d), target, baseMax, target + d);
+  if (len < 0 || len >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return mkostemps(temp, 4, flags & (O_APPEND | O_CLOEXEC | O_SYNC));
+}
+
+// The temporary file opened again for writing it anew: descriptor, or -1 with errno.
+int reopenTemp(const char* temp, int flags, int perm) { return open(temp, (flags & ~O_EXCL) | O_TRUNC, perm); }
+
+// The temporary file takes the place of target. 0, or -1 with errno.
+int placeTemp(const char* temp, const char* target) { return rename(temp, target); }
+
+// The temporary file goes. Safe in a signal handler.
+void dropTemp(const char* temp) { unlink(temp); }
+
+// ---- The lists ----
+
 // Removes what the run made and has not kept, last made first; the scratch files kept for a
 // look after a failure go only when the run succeeded. Only system calls that are safe in a
 // signal handler.
 void removeAll(bool success) {
-  for (int i = entryCnt - 1; i >= 0; --i) {
-    const Entry& e = entries[i];
-    if ((e.kind == ENTRY_OUTPUT || e.kind == ENTRY_REPLACEMENT) && e.temp) unlink(e.temp);
+  for (int i = entries.count - 1; i >= 0; --i) {
+    const Entry& e = entries.items[i];
+    if (e.kind == ENTRY_REPLACEMENT && e.temp) dropTemp(e.temp);
     if (e.keep && !success) continue;
     if (e.kind == ENTRY_FILE) unlink(e.name);
     if (e.kind == ENTRY_DIR) rmdir(e.name);
   }
+  for (int i = outputCnt - 1; i >= 0; --i)
+    if (outputs[i].temp) dropTemp(outputs[i].temp);
 }
 
 void removeAtExit() { removeAll(false); }
 
-void addEntry(EntryKind kind, const char* name) {
+// Every end goes through exit, ourExit's and the error file's alike.
+void removeAtExitOnce() {
+  if (removeAtExitSet) return;
+  atexit(removeAtExit);
+  removeAtExitSet = true;
+}
+
+Entry& addEntry(EntryKind kind, const char* name) {
   SignalHold hold;
-  if (entryCnt == entryRoom) {
-    int room = entryRoom ? 2 * entryRoom : 8;
-    Entry* grown = static_cast<Entry*>(getBytes(sizeof(Entry) * static_cast<size_t>(room)));
-    if (entryCnt) memcpy(grown, entries, sizeof(Entry) * static_cast<size_t>(entryCnt));
-    Entry* old = entries;
-    entries = grown;
-    entryRoom = room;
-    if (old) freeBytes(old);
-  }
-  entries[entryCnt] = Entry{kind, copyText(name), nullptr, nullptr, false};
-  ++entryCnt;
-  if (!removeAtExitSet) {
-    // Every end goes through exit, ourExit's and the error file's alike.
-    atexit(removeAtExit);
-    removeAtExitSet = true;
-  }
+  entries.push(Entry{kind, copyText(name), nullptr, nullptr, false}, 8);
+  removeAtExitOnce();
+  return entries.items[entries.count - 1];
 }
 
 void freeEntry(Entry& e) {
-  freeBytes(e.name);
-  if (e.temp) freeBytes(e.temp);
-  if (e.target) freeBytes(e.target);
+  freeText(e.name);
+  freeText(e.temp);
+  freeText(e.target);
 }
 
-Entry* findEntry(EntryKind kind, const char* name) {
-  for (int i = 0; i < entryCnt; ++i)
-    if (entries[i].kind == kind && strcmp(entries[i].name, name) == 0) return &entries[i];
-  return nullptr;
+// The last entry of the kind for name (the program's own name for its file, as it registered it).
+int findEntry(EntryKind kind, const char* name) {
+  for (int i = entries.count - 1; i >= 0; --i)
+    if (entries.items[i].kind == kind && strcmp(entries.items[i].name, name) == 0) return i;
+  return -1;
 }
-
-Entry* findOutput(const char* name) { return findEntry(ENTRY_OUTPUT, name); }
 
 // Takes entry i off the list.
 void dropEntry(int i) {
   SignalHold hold;
-  freeEntry(entries[i]);
-  memmove(entries + i, entries + i + 1, sizeof(Entry) * static_cast<size_t>(entryCnt - i - 1));
-  if (--entryCnt == 0) {
-    // Nothing of the run's left: the list holds no memory either.
-    freeBytes(entries);
-    entries = nullptr;
-    entryRoom = 0;
-  }
+  freeEntry(entries.items[i]);
+  memmove(entries.items + i, entries.items + i + 1, sizeof(Entry) * static_cast<size_t>(entries.count - i - 1));
+  // Nothing of the run's left: the list holds no memory either.
+  if (--entries.count == 0) entries.release();
 }
+
+void forgetOutputs() {
+  SignalHold hold;
+  for (int i = 0; i < outputCnt; ++i) {
+    freeText(outputs[i].temp);
+    freeText(outputs[i].target);
+  }
+  outputCnt = 0;
+}
+
+// ---- Names and files ----
 
 // The path that writing to name reaches: name with the symbolic links of its last component
 // followed, so that a new file takes the place of a link's target, never of the link. The path
@@ -165,76 +237,65 @@ size_t dirPartLen(const char* path) {
   return slash ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
-// What a file name stands for in the same-file test.
-struct FileId {
-  enum { NONE, EXISTING, NEW } kind;   // NONE: not a regular file, or nothing to compare
-  dev_t dev;                           // the file, or the directory of a new one
-  ino_t ino;
-  char base[NAME_MAX + 1];             // NEW: its name in that directory
-};
-
-FileId identify(const UserFile& f) {
+FileId idOf(const struct stat& st) {
   FileId id{};
-  id.kind = FileId::NONE;
-  struct stat st;
-  int rc;
-  if (f.stdStream && strcmp(f.name, "-") == 0) {
-    rc = fstat(f.output ? 1 : 0, &st);
-  } else if (!f.output) {
-    rc = stat(f.name, &st);
-  } else {
-    char path[PATH_MAX];
-    if (finalPath(f.name, path)) return id;
-    rc = stat(path, &st);
-    if (rc != 0 && errno == ENOENT) {
-      // A new file: the same directory and the same name are the same file.
-      size_t d = dirPartLen(path);
-      if (strlen(path + d) > NAME_MAX) return id;
-      strcpy(id.base, path + d);
-      if (d == 0) {
-        rc = stat(".", &st);
-      } else {
-        path[d] = '\0';
-        rc = stat(path, &st);
-      }
-      if (rc != 0) return id;
-      id.kind = FileId::NEW;
-      id.dev = st.st_dev;
-      id.ino = st.st_ino;
-      return id;
-    }
-  }
-  // Two names of one device or FIFO lose no file: only regular files are compared.
-  if (rc != 0 || !S_ISREG(st.st_mode)) return id;
-  id.kind = FileId::EXISTING;
+  id.kind = S_ISREG(st.st_mode) ? FileId::EXISTING : FileId::SPECIAL;
   id.dev = st.st_dev;
   id.ino = st.st_ino;
   return id;
 }
 
-bool sameFile(const FileId& a, const FileId& b) {
-  if (a.kind == FileId::NONE || a.kind != b.kind || a.dev != b.dev || a.ino != b.ino) return false;
-  return a.kind == FileId::EXISTING || strcmp(a.base, b.base) == 0;
+// What writing to name reaches: its final path in path (PATH_MAX bytes), and the file there in
+// st when exists. 0, or -1 with errno when the path cannot be followed or looked at.
+int resolveOutput(const char* name, char* path, struct stat* st, bool* exists) {
+  if (finalPath(name, path)) return -1;
+  *exists = stat(path, st) == 0;
+  return *exists || errno == ENOENT ? 0 : -1;
 }
 
-// The temporary file for target in its directory: the name hidden, marked with the process and
-// a count, and never one that exists (O_EXCL). The descriptor, with the name in temp, or -1.
-int makeTemp(const char* target, int flags, int perm, char* temp) {
-  const size_t d = dirPartLen(target);
-  const char* base = target + d;
-  // Room in the name for the dot and the marks, within the longest name a directory holds.
-  const int baseMax = NAME_MAX - 40;
-  for (int n = 0; n < 100; ++n) {
-    int len = snprintf(temp, PATH_MAX, "%.*s.%.*s.%ld-%d.tmp", static_cast<int>(d), target, baseMax,
-                       base, static_cast<long>(getpid()), n);
-    if (len < 0 || len >= PATH_MAX) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    int fd = open(temp, (flags & ~O_TRUNC) | O_CREAT | O_EXCL, perm);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The file an output name stands for.
+FileId outputId(const char* name) {
+  FileId id{};
+  id.kind = FileId::NONE;
+  char path[PATH_MAX];
+  struct stat st;
+  bool exists;
+  if (resolveOutput(name, path, &st, &exists)) return id;
+  if (exists) return idOf(st);
+  // A new file: the same directory and the same name are the same file.
+  const size_t d = dirPartLen(path);
+  if (strlen(path + d) > NAME_MAX) return id;
+  strcpy(id.base, path + d);
+  if (d == 0) {
+    strcpy(path, ".");
+  } else {
+    path[d] = '\0';
   }
-  return -1;
+  if (stat(path, &st) != 0) return id;
+  id.kind = FileId::NEW;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  return id;
+}
+
+FileId identify(const UserFile& f) {
+  if (f.output && !(f.stdStream && strcmp(f.name, "-") == 0)) return outputId(f.name);
+  FileId id{};
+  id.kind = FileId::NONE;
+  struct stat st;
+  const int rc = f.stdStream && strcmp(f.name, "-") == 0 ? fstat(f.output ? 1 : 0, &st) : stat(f.name, &st);
+  return rc == 0 ? idOf(st) : id;
+}
+
+// The registered output that name stands for: the very name registered, or the same file.
+Output* findOutput(const char* name) {
+  if (outputCnt == 0) return nullptr;
+  for (int i = 0; i < outputCnt; ++i)
+    if (outputs[i].name == name) return &outputs[i];
+  const FileId id = outputId(name);
+  for (int i = 0; i < outputCnt; ++i)
+    if (sameId(outputs[i].id, id)) return &outputs[i];
+  return nullptr;
 }
 
 // An existing regular output: may the run replace it? Not when the user may not write it, nor
@@ -280,12 +341,12 @@ int openInPlace(const char* name, const struct stat& st, int flags, int perm, Ou
   return fd;
 }
 
-// Makes e's temporary file for target: a new file gets perm under the umask, as any created
-// file; one that replaces the file st describes keeps its permissions, and its owner where the
-// run may give it. The signals are held by the caller.
-int tempFor(Entry* e, const char* target, const struct stat* st, int flags, int perm) {
-  char temp[PATH_MAX];
-  int fd = makeTemp(target, flags, st ? 0600 : perm, temp);
+// Makes the temporary file for target into *temp and *tempTarget: a new file gets perm under
+// the umask, as any created file; one that replaces the file st describes keeps its
+// permissions, and its owner where the run may give it. The signals are held by the caller.
+int tempFor(char** temp, char** tempTarget, const char* target, const struct stat* st, int flags, int perm) {
+  char name[PATH_MAX];
+  int fd = makeTemp(target, flags, name);
   if (fd < 0) return -1;
   if (st) {
     // Where the run may not give the file back to its owner, it becomes the runner's, as a file
@@ -294,9 +355,13 @@ int tempFor(Entry* e, const char* target, const struct stat* st, int flags, int 
       [[maybe_unused]] int owned = fchown(fd, st->st_uid, st->st_gid);
     }
     fchmod(fd, st->st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, static_cast<mode_t>(perm) & 07777 & ~mask);
   }
-  e->temp = copyText(temp);
-  e->target = copyText(target);
+  *temp = copyText(name);
+  *tempTarget = copyText(target);
   return fd;
 }
 
@@ -320,13 +385,13 @@ void onSignal(int sig) {
 }  // namespace
 
 void guardUserFiles(const UserFile* files, int n) {
-  FileId ids[8];
-  if (n > 8) n = 8;
+  FileId ids[MAX_FILE_NAMES];
+  if (n > MAX_FILE_NAMES) n = MAX_FILE_NAMES;
   for (int i = 0; i < n; ++i) ids[i] = identify(files[i]);
   for (int i = 0; i < n; ++i) {
     if (!files[i].output) continue;
     for (int j = 0; j < n; ++j) {
-      if (j == i || !sameFile(ids[i], ids[j])) continue;
+      if (j == i || !sameRegularFile(ids[i], ids[j])) continue;
       if (!files[j].output) {
         Error("%s: input and output are the same file '%s' '%s'\n", getPgmName(), files[j].name,
               files[i].name);
@@ -339,70 +404,66 @@ void guardUserFiles(const UserFile* files, int n) {
       }
     }
   }
-  for (int i = 0; i < n; ++i)
-    if (files[i].output && !(files[i].stdStream && strcmp(files[i].name, "-") == 0))
-      addEntry(ENTRY_OUTPUT, files[i].name);
+  SignalHold hold;
+  for (int i = 0; i < n; ++i) {
+    if (!files[i].output || (files[i].stdStream && strcmp(files[i].name, "-") == 0)) continue;
+    if (outputCnt == MAX_FILE_NAMES) break;
+    outputs[outputCnt++] = Output{files[i].name, ids[i], nullptr, nullptr};
+    removeAtExitOnce();
+  }
 }
 
 int openOutput(const char* name, int flags, int perm, OutputNeeds needs) {
-  Entry* e = findOutput(name);
-  if (!e) return open(name, flags, perm);
-  if (e->temp) return open(e->temp, (flags & ~O_EXCL) | O_TRUNC, perm);   // made once already
+  Output* o = findOutput(name);
+  if (!o) return open(name, flags, perm);
+  if (o->temp) return reopenTemp(o->temp, flags, perm);   // made once already
 
   char target[PATH_MAX];
-  if (finalPath(name, target)) return -1;
   struct stat st;
-  const bool exists = stat(target, &st) == 0;
-  if (!exists && errno != ENOENT) return -1;
+  bool exists;
+  if (resolveOutput(name, target, &st, &exists)) return -1;
   if (exists && !S_ISREG(st.st_mode)) return openInPlace(name, st, flags, perm, needs);
   if (exists && !mayReplace(target, st)) return -1;
 
   SignalHold hold;
-  return tempFor(e, target, exists ? &st : nullptr, flags, perm);
+  return tempFor(&o->temp, &o->target, target, exists ? &st : nullptr, flags, perm);
 }
 
 int openReplacement(const char* name) {
   char target[PATH_MAX];
-  if (finalPath(name, target)) return -1;
   struct stat st;
-  const bool exists = stat(target, &st) == 0;
-  if (!exists && errno != ENOENT) return -1;
+  bool exists;
+  if (resolveOutput(name, target, &st, &exists)) return -1;
   if (exists && !S_ISREG(st.st_mode)) {
     errno = EEXIST;
     return -1;
   }
-  Entry* e = findEntry(ENTRY_REPLACEMENT, name);
-  if (!e) {
-    addEntry(ENTRY_REPLACEMENT, name);
-    e = &entries[entryCnt - 1];
-  } else if (e->temp) {
-    unlink(e->temp);
-    freeBytes(e->temp);
-    freeBytes(e->target);
-    e->temp = e->target = nullptr;
-  }
+  const int i = findEntry(ENTRY_REPLACEMENT, name);
+  Entry& e = i < 0 ? addEntry(ENTRY_REPLACEMENT, name) : entries.items[i];
   SignalHold hold;
-  return tempFor(e, target, exists ? &st : nullptr, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (e.temp) {
+    dropTemp(e.temp);
+    freeText(e.temp);
+    freeText(e.target);
+  }
+  return tempFor(&e.temp, &e.target, target, exists ? &st : nullptr, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 int endReplacement(const char* name, bool keep) {
-  for (int i = entryCnt - 1; i >= 0; --i) {
-    Entry& e = entries[i];
-    if (e.kind != ENTRY_REPLACEMENT || strcmp(e.name, name) != 0) continue;
-    int rc = 0;
-    if (e.temp && keep && rename(e.temp, e.target) != 0) rc = -1;
-    const int saved = errno;
-    if (e.temp && (!keep || rc != 0)) unlink(e.temp);
-    dropEntry(i);
-    errno = saved;
-    return rc;
-  }
-  return 0;
+  const int i = findEntry(ENTRY_REPLACEMENT, name);
+  if (i < 0) return 0;
+  Entry& e = entries.items[i];
+  int rc = 0;
+  if (e.temp && keep && placeTemp(e.temp, e.target) != 0) rc = -1;
+  const int saved = errno;
+  if (e.temp && (!keep || rc != 0)) dropTemp(e.temp);
+  dropEntry(i);
+  errno = saved;
+  return rc;
 }
 
 void addRunFile(const char* path, bool directory, bool keepOnFailure) {
-  addEntry(directory ? ENTRY_DIR : ENTRY_FILE, path);
-  entries[entryCnt - 1].keep = keepOnFailure;
+  addEntry(directory ? ENTRY_DIR : ENTRY_FILE, path).keep = keepOnFailure;
 }
 
 void setSignalNote(const char* text) {
@@ -411,14 +472,9 @@ void setSignalNote(const char* text) {
   signalNote = text ? copyText(text) : nullptr;
 }
 
-void removeRunFiles() {
-  removeAll(false);
-  while (entryCnt > 0) dropEntry(entryCnt - 1);
-}
-
 void forgetRunFile(const char* path) {
-  for (int i = entryCnt - 1; i >= 0; --i) {
-    const Entry& e = entries[i];
+  for (int i = entries.count - 1; i >= 0; --i) {
+    const Entry& e = entries.items[i];
     if ((e.kind != ENTRY_FILE && e.kind != ENTRY_DIR) || strcmp(e.name, path) != 0) continue;
     dropEntry(i);
     return;
@@ -430,21 +486,19 @@ int keepRunFiles() {
   // place, or half of them.
   sigset_t s = cleanupSignals();
   sigprocmask(SIG_BLOCK, &s, nullptr);
-  for (int i = 0; i < entryCnt; ++i) {
-    Entry& e = entries[i];
-    if (e.kind != ENTRY_OUTPUT || !e.temp) continue;
-    if (rename(e.temp, e.target) != 0) {
-      Error("%s: Cannot put the output in place '%s'\n", getPgmName(), e.name);
+  for (int i = 0; i < outputCnt; ++i) {
+    Output& o = outputs[i];
+    if (!o.temp) continue;
+    if (placeTemp(o.temp, o.target) != 0) {
+      Error("%s: Cannot put the output in place '%s'\n", getPgmName(), o.name);
       return EXIT_OPEN_OUT;
     }
-    freeBytes(e.temp);
-    e.temp = nullptr;
+    freeText(o.temp);
   }
   removeAll(true);
-  for (int i = 0; i < entryCnt; ++i) freeEntry(entries[i]);
-  if (entries) freeBytes(entries);
-  entries = nullptr;
-  entryCnt = entryRoom = 0;
+  forgetOutputs();
+  for (int i = 0; i < entries.count; ++i) freeEntry(entries.items[i]);
+  entries.release();
   return 0;
 }
 
@@ -460,4 +514,12 @@ void installRunSignals(bool withInterrupt) {
     sigaction(sig, &sa, nullptr);
   }
   signal(SIGXFSZ, SIG_IGN);
+}
+
+// ---- Harness hooks (harnessHooks.h) ----
+
+void removeRunFiles() {
+  removeAll(false);
+  forgetOutputs();
+  while (entries.count > 0) dropEntry(entries.count - 1);
 }

@@ -4,6 +4,9 @@
 // the user named are as they were before it, and nothing the run did not make is removed.
 #pragma once
 
+// The most file names a program's command line holds (inputs, outputs and texts).
+constexpr int MAX_FILE_NAMES = 4;
+
 // One file name of the command line, as the program takes it.
 struct UserFile {
   const char* name;   // as given
@@ -15,7 +18,8 @@ struct UserFile {
 // or as another of its outputs (device and inode, links followed; a new output by its directory
 // and name), ends with "<program>: input and output are the same file '<in>' '<out>'\n" or
 // "<program>: two outputs are the same file '<a>' '<b>'\n" and exit 11, before any file is
-// touched. Every output but "-" for standard output is then registered for openOutput.
+// touched. Every output but "-" for standard output is then registered for openOutput, by the
+// file it stands for. At most MAX_FILE_NAMES files; the names must live as long as the run.
 void guardUserFiles(const UserFile* files, int n);
 
 // What the format written needs of its file.
@@ -24,10 +28,14 @@ enum OutputNeeds {
   OUTPUT_SEEK      // positioned (a header completed at the end, tables written in place)
 };
 
-// Opens a file for writing, flags holding O_CREAT. A registered output that does not exist yet
-// or is a regular file is made as a new temporary file in the same directory as the file it
-// stands for (links followed), with that file's permissions and owner where it exists; it takes
-// the file's place when the run succeeds, and every other end removes it. An existing output
+// Opens a file for writing, flags holding O_CREAT. A name is a registered output when it is
+// the name registered, or names the same file however it is spelled ("./out", a link to it, a
+// path through another directory): the same existing file by device and inode, or the same
+// name in the same directory for one that does not exist yet. A registered output that does
+// not exist yet or is a regular file is made as a new temporary file in the same directory as
+// the file it stands for (links followed), with that file's permissions and owner where it
+// exists; it takes the file's place when the run succeeds, and every other end removes it.
+// Opening the output again writes the same temporary file anew. An existing output
 // that the user may not write is refused as opening it would be (EACCES). An output that is a
 // device, a FIFO or any other file that is not regular is opened as it is and written in place,
 // never replaced or removed; with OUTPUT_SEEK one that cannot be positioned is refused (ESPIPE)
@@ -55,17 +63,14 @@ void addRunFile(const char* path, bool directory, bool keepOnFailure = false);
 // where the files kept on failure are.
 void setSignalNote(const char* text);
 
-// Ends the run's files as a failed end does (the temporary outputs and the scratch files not
-// kept go) and empties the list: for a harness that runs the code of many runs in one process.
-void removeRunFiles();
-
 // The run has removed the scratch file or directory itself.
 void forgetRunFile(const char* path);
 
 // The run succeeded: each output's temporary file takes its place, the scratch files go. 0, or
 // 11 after "<program>: Cannot put the output in place '<name>'\n" when one cannot (the run then
 // ends as a failure, and the outputs not yet in place stay as they were). From here to the
-// end of the process no signal interrupts it.
+// end of the process no signal interrupts it. The skeleton's endProgram calls it; nothing else
+// puts outputs in place (removeRunFiles, harnessHooks.h, ends the files as a failure does).
 int keepRunFiles();
 
 // The signal path of every program: SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (and SIGINT when

@@ -14,6 +14,7 @@
 #include "runtime/open.h"
 #include "runtime/ourGetEnv.h"
 #include "runtime/ourOpen.h"
+#include "runtime/pgmName.h"
 #include "runtime/runFiles.h"
 #include "runtime/skeleton.h"
 #include "runtime/version.h"

@@ -1,10 +1,17 @@
-// The main skeleton of every program: start, option loop, file names, end.
+// The main skeleton of every program: start, option loop, option values, file names, end.
 #include "runtime/skeleton.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "runtime/Error.h"
 #include "runtime/Timer.h"
 #include "runtime/atArgs.h"
-#include "runtime/runFiles.h"
+#include "runtime/pgmName.h"
 #include "runtime/version.h"
 
 namespace {
@@ -22,15 +29,36 @@ int namesTaken(const ProgramInfo& info) {
   return n;
 }
 
+// The stamp given, or "<name> <what>" in buf.
+const char* stampText(const char* given, const char* what, char* buf, size_t room) {
+  if (given) return given;
+  snprintf(buf, room, "%s %s", pgm->name, what);
+  return buf;
+}
+
+// The whole word as a decimal integer with an optional sign, in lo..hi.
+bool wholeNumber(const char* word, int32_t lo, int32_t hi, int32_t* value) {
+  const char* digits = word + (word[0] == '-' || word[0] == '+');
+  if (*digits < '0' || *digits > '9') return false;
+  char* end;
+  errno = 0;
+  const long long v = strtoll(word, &end, 10);
+  if (*end || errno == ERANGE || v < lo || v > hi) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
 }  // namespace
 
 void startProgram(const ProgramInfo& info, int argc, char** argv) {
   pgm = &info;
+  setPgmName(info.name);
   setProgram(info.kind, info.usage);
-  if (info.kind == PROGRAM_IMAGE) ourInit();   // umbragen runs without a break handler
-  installRunSignals(info.kind != PROGRAM_IMAGE);
+  if (info.kind == PROGRAM_16BIT) ourInit();   // a 32-bit program runs without a break handler
+  installRunSignals(info.kind != PROGRAM_16BIT);
   initTime();
-  stamp(info.beginStamp);
+  char buf[128];
+  stamp(stampText(info.beginStamp, "begin", buf, sizeof buf));
   initAtArgs(&argc, &argv, info.name, nullptr);
   argCnt = argc;
   args = argv;
@@ -62,6 +90,67 @@ const char* const* optionValues(int k) {
 
 void unknownOption() { unknownOption(args[pos]); }
 
+int32_t intOption(int32_t lo, int32_t hi) {
+  const char* option = args[pos];
+  const char* word = optionValue();
+  int32_t v;
+  if (!wholeNumber(word, lo, hi, &v)) {
+    Error("%s: '%s' takes a whole number from %ld to %ld, not '%s'\n", getPgmName(), option,
+          static_cast<long>(lo), static_cast<long>(hi), word);
+    usage();
+  }
+  return v;
+}
+
+double realOption(double lo, double hi) {
+  const char* option = args[pos];
+  const char* word = optionValue();
+  char* end;
+  const double v = strtod(word, &end);
+  if (isspace(static_cast<unsigned char>(word[0])) || end == word || *end || !std::isfinite(v) || v < lo ||
+      v > hi) {
+    Error("%s: '%s' takes a number from %g to %g, not '%s'\n", getPgmName(), option, lo, hi, word);
+    usage();
+  }
+  return v;
+}
+
+Resolution resolutionOption(int32_t max) {
+  const char* option = args[pos];
+  const char* const* v = optionValues(2);
+  Resolution r;
+  if (!wholeNumber(v[0], 1, max, &r.x) || !wholeNumber(v[1], 1, max, &r.y)) {
+    Error("%s: '%s' takes a resolution of 1 to %ld pixels each way, not '%s %s'\n", getPgmName(),
+          option, static_cast<long>(max), v[0], v[1]);
+    usage();
+  }
+  return r;
+}
+
+int uncheckedInt(const char* word) { return static_cast<int>(strtol(word, nullptr, 10)); }
+
+int32_t uncheckedInt32(const char* word) {
+  const long v = strtol(word, nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+double uncheckedReal(const char* word) { return strtod(word, nullptr); }
+
+Resolution uncheckedResolution() {
+  const char* const* v = optionValues(2);
+  return Resolution{uncheckedInt(v[0]), uncheckedInt(v[1])};
+}
+
+bool resolutionFits(Resolution r, int32_t max) { return r.x >= 1 && r.y >= 1 && r.x <= max && r.y <= max; }
+
+void checkResolution(Resolution r, int32_t max) {
+  if (resolutionFits(r, max)) return;
+  Error("%s: resolution out of range (%d %d)\n", getPgmName(), r.x, r.y);
+  usage();
+}
+
 const char* const* beginWork() {
   UserFile files[MAX_FILE_NAMES];
   int n = 0;
@@ -78,6 +167,7 @@ const char* const* beginWork() {
 void endProgram(int code) {
   if (code == EXIT_OK && keepRunFiles()) ourExit(EXIT_OPEN_OUT);
   freeAtArgs();
-  stamp(pgm->endStamp);
+  char buf[128];
+  stamp(stampText(pgm->endStamp, "end", buf, sizeof buf));
   ourExit(code);
 }

@@ -1,12 +1,21 @@
 // The skeleton every program's main follows, written once: the start (the program's constants,
 // break handler, clock, begin stamp, argument files), the option loop over the expanded
-// arguments with the program's file names, the point where the work begins, and the end (end
-// stamp, exit). A program's file holds only its options and its work:
+// arguments with the program's file names and the values of its options, the point where the
+// work begins, and the end (outputs put in place, end stamp, exit). A program's file holds only
+// its options and its work:
+//
+//   constexpr ProgramInfo SCALEPIC = {
+//       .name = "scalepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+//       .usage = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n",
+//       .required = 2, .files = {FILE_IN, FILE_OUT}, .beginStamp = "resize begin"};
 //
 //   int main(int argc, char** argv) {
 //     startProgram(SCALEPIC, argc, argv);
 //     while (char letter = nextOption()) {
 //       switch (letter) {
+//         case 'r':
+//           res = uncheckedResolution();   // a new option: resolutionOption(IMG_MAX_RES)
+//           break;
 //         case 'T':
 //           title = optionValue();
 //           break;
@@ -20,7 +29,10 @@
 //   }
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/Program.h"
+#include "runtime/runFiles.h"
 
 // What a program does with each of its file names, in command-line order.
 // "-" is an ordinary name where the program opens its files by name (the image kinds), and
@@ -34,22 +46,21 @@ enum FileRole {
   FILE_TEXT       // a positional argument that names no file (umbragen's match text)
 };
 
-constexpr int MAX_FILE_NAMES = 4;
-
-// The constants of one program, set once at its start.
+// The constants of one program, set once at its start. Written with designated initializers;
+// the fields after files may be left out.
 struct ProgramInfo {
-  const char* name;                // in its messages, argument files and version banner
-  ProgramKind kind;                // block size, clock, banner platform, break handler
-  const char* version;             // VERSION_IMAGE or VERSION_SHADOW
-  const char* bannerLine;          // an extra line of the banner (fusepic's display), or null
-  const char* beginStamp;          // "fusepic begin" (scalepic: "resize begin")
-  const char* endStamp;            // "fusepic end"
-  void (*usage)();                 // prints the usage lines and exits with 90
-  int required;                    // file names the program cannot do without
-  FileRole files[MAX_FILE_NAMES];  // the role of each file name it takes; more are a usage error
+  const char* name;                  // in its messages, argument files, banner and stamps
+  ProgramKind kind;                  // block size, clock, banner platform, break handler
+  const char* version;               // VERSION_IMAGE or VERSION_SCENE (version.h)
+  const char* usage;                 // the usage text, each line ending in "\n" (usage())
+  int required;                      // file names the program cannot do without
+  FileRole files[MAX_FILE_NAMES];    // the role of each file name it takes; more are a usage error
+  const char* bannerLine = nullptr;  // an extra line of the banner (fusepic's display), or null
+  const char* beginStamp = nullptr;  // null: "<name> begin" (scalepic stamps "resize begin")
+  const char* endStamp = nullptr;    // null: "<name> end"
 };
 
-// Sets the program's constants and usage routine, installs the break handler (image
+// Sets the program's name, constants and usage text, installs the break handler (16-bit
 // programs) and the signal path that removes the run's files (runFiles.h), starts the clock,
 // prints the begin stamp and expands the argument files.
 void startProgram(const ProgramInfo& info, int argc, char** argv);
@@ -69,6 +80,45 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 // "<program>: '<option>' unknown option\n" for the current option, and usage (exit 90).
 [[noreturn]] void unknownOption();
 
+// ---- Option values ----
+//
+// Checked values, for every new option. Each takes the current option's next value, as
+// optionValue does (a resolution its next two): the whole word is the number, in the range
+// given, or the run ends at that option with a message that names it, and usage (exit 90):
+//   "<program>: '<option>' takes a whole number from <lo> to <hi>, not '<word>'\n"
+//   "<program>: '<option>' takes a number from <lo> to <hi>, not '<word>'\n"
+// A whole number is decimal digits with an optional sign: "1e3", "12abc", " 7", "" and
+// "4294967297" (outside lo..hi) are refused. A number is what strtod reads wholly, finite.
+int32_t intOption(int32_t lo, int32_t hi);
+double realOption(double lo, double hi);
+
+// A resolution, "-r xRes yRes" and the like.
+struct Resolution {
+  int32_t x, y;
+};
+
+// Two checked whole numbers, each from 1 to max (IMG_MAX_RES, imageLimits.h, for an image):
+// "<program>: '<option>' takes a resolution of 1 to <max> pixels each way, not '<x> <y>'\n".
+Resolution resolutionOption(int32_t max);
+
+// Unchecked values, as the options the programs have always had read them, and as their manual
+// pages say ("a word that is not a number reads as 0"): the C library's conversions of a
+// leading number, the rest of the word ignored. Keep them to those options.
+int uncheckedInt(const char* word);         // as atoi: strtol's value cut to an int
+int32_t uncheckedInt32(const char* word);   // strtol's value as a 32-bit long holds it
+                                            // (held at INT32_MIN and INT32_MAX)
+double uncheckedReal(const char* word);     // as strtod
+Resolution uncheckedResolution();           // the option's next two values, as uncheckedInt
+
+// Each side from 1 to max.
+bool resolutionFits(Resolution r, int32_t max);
+
+// An unchecked resolution, after the option loop: one that does not fit gets
+// "<program>: resolution out of range (<x> <y>)\n" and usage (exit 90).
+void checkResolution(Resolution r, int32_t max);
+
+// ---- The work ----
+
 // Every option is taken and checked: the run turns to the files. An output that is the same
 // file as an input or as another output ends the run here (exit 11), before anything is opened;
 // the outputs are registered, so that creating one writes a temporary file that takes its
@@ -76,7 +126,8 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 // null for those not given.
 const char* const* beginWork();
 
-// The run is over, with 0 when it succeeded: puts the outputs in place, frees the argument
-// vector, prints the end stamp and exits with the code. A failure that ends the run elsewhere
-// goes through ourExit alone, which leaves every output path as it was.
+// The run is over, with 0 when it succeeded: puts the outputs in place (the only place that
+// does; exit 11 when one cannot), frees the argument vector, prints the end stamp and exits
+// with the code. A failure that ends the run elsewhere goes through ourExit alone, which leaves
+// every output path as it was.
 [[noreturn]] void endProgram(int code);

@@ -4,6 +4,10 @@
 #include <initializer_list>
 
 #include "runtime/Error.h"
+#include "versionNumbers.h"   // made by the build
+
+const char VERSION_IMAGE[] = "V" KORV_VERSION_IMAGE;
+const char VERSION_SCENE[] = "V" KORV_VERSION_SCENE;
 
 namespace {
 

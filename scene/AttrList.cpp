@@ -6,6 +6,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/HomArray.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ AttrList* newAttrList(int numAttrs, int type, int flags) {
     Error("newAttrList: numAttrs < 0\n");
     return nullptr;
   }
-  if (numAttrs > ATTR_MAX) {
+  if (numAttrs > LIST_COUNT_MAX) {
     Error("newAttrList: numAttrs > 32767 (%d)\n", numAttrs);
     return nullptr;
   }

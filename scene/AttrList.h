@@ -16,7 +16,6 @@
 struct HomArray;
 
 constexpr uint32_t AL_IMAGE_SIZE = 58;
-constexpr int32_t ATTR_MAX = 32767;  // numAttrs is 16-bit
 
 struct AttrEntry {
   Object* attached;  // an object that belongs to the entry, released with the list; none is made

@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/PayloadIO.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ HomArray* readArray(Stream* in, int32_t numBytes, const char* routine, const cha
 }  // namespace
 
 HomArray* newHomArray(int count, int entrySize, int type, int flags) {
-  if (count < 0 || entrySize < 0 || count > INT16_MAX || entrySize > INT16_MAX) {
+  if (count < 0 || entrySize < 0 || count > LIST_COUNT_MAX || entrySize > INT16_MAX) {
     Error("newHomArray: illegal count (%d) or entrySize (%d)\n", count, entrySize);
     return nullptr;
   }

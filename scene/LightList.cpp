@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const DefaultLight DEFAULT_LIGHTS[] = {
 }  // namespace
 
 LightList* newLightList(int numLights, int type, int flags) {
-  if (numLights < 0 || numLights > INT16_MAX) {
+  if (numLights < 0 || numLights > LIST_COUNT_MAX) {
     Error("newLightList: illegal numLights (%d)\n", numLights);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void releasePolyList(PolyList* pl) {
 }  // namespace
 
 SimplePolys* newSimplePolys(int numPolys, int auxCount, int flags) {
-  if (numPolys < 0 || numPolys > INT16_MAX) {
+  if (numPolys < 0 || numPolys > LIST_COUNT_MAX) {
     Error("newSimplePolys: illegal numPolys (%d)\n", numPolys);
     return nullptr;
   }
@@ -44,11 +45,11 @@ SimplePolys* newSimplePolys(int numPolys, int auxCount, int flags) {
 }
 
 IndexPolys* newIndexPolys(int numPolys, int numVertNums, int auxCount, int flags) {
-  if (numPolys < 0 || numPolys > INT16_MAX) {
+  if (numPolys < 0 || numPolys > LIST_COUNT_MAX) {
     Error("newIndexPolys: illegal numPolys (%d)\n", numPolys);
     return nullptr;
   }
-  if (numVertNums < 0 || numVertNums > INT16_MAX) {
+  if (numVertNums < 0 || numVertNums > LIST_COUNT_MAX) {
     Error("newIndexPolys: illegal numVertNums (%d)\n", numVertNums);
     return nullptr;
   }

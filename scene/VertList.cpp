@@ -3,6 +3,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr int64_t VL_MAX_BYTES = 4294967295LL;
 
 VertList* newVertList(int numVerts, int numVars, int varSize, int type, int flags) {
   // The counts are 16-bit fields.
-  if (numVerts < 0 || numVars < 1 || varSize < 1 || numVerts > INT16_MAX || numVars > INT16_MAX ||
+  if (numVerts < 0 || numVars < 1 || varSize < 1 || numVerts > LIST_COUNT_MAX || numVars > INT16_MAX ||
       varSize > INT16_MAX) {
     Error("newVertList: illegal numVerts (%d), numVars (%d), or varSize (%d)\n", numVerts, numVars, varSize);
     return nullptr;

@@ -1,18 +1,27 @@
 // The cap files: one packet file per shadow-casting light, named "CAPTEMP.%d" with the light's
-// index inside the run's private directory (capDir.h). The input walk appends to them, a write
-// at a time; passes 1 and 2 read them back.
+// index, inside a private directory of the run. The input walk appends to them, a write at a
+// time; passes 1 and 2 read them back.
+//
+// The directory is made in the current directory (so the cap files stay on the disk the user
+// chose) and named uniquely, so that two runs in one directory never meet and no file of the
+// user's called CAPTEMP.n is ever read or removed. The directory and its cap files are files of
+// the run (runtime/runFiles.h): the driver removes them after a run that succeeded, and the
+// shared end of the run after one that failed or was interrupted (which then ends as the signal
+// would). With the debugging level above 0 a failed or interrupted run keeps the directory and
+// says where it is.
 #pragma once
 
 #include "packet/Stream.h"
 
-// Builds the name of cap file i in shd.capFileNameBuf.
+// Builds the path of cap file i, "<dir>/CAPTEMP.<i>", in shd.capFileNameBuf.
 void capFileName(int i);
 
 // The first steps of every write to cap file i: while initCaps is set the file is created, or
-// emptied (and the private directory made first), otherwise it is opened and its end sought;
-// then a 4096-byte output stream over it. A file that cannot be opened ends the run (11) after
-// "setShdw: couldn't open cap temp file\n"; a stream that cannot be made ends it (33) after
-// "setShdw: couldn't open a stream on cap temp file\n".
+// emptied (and the private directory made first, once per run), otherwise it is opened and its
+// end sought; then a 4096-byte output stream over it. A directory or file that cannot be made
+// or opened ends the run (11) after "setShdw: couldn't make cap temp directory\n" or "setShdw:
+// couldn't open cap temp file\n"; a stream that cannot be made ends it (33) after "setShdw:
+// couldn't open a stream on cap temp file\n".
 Stream* openCapWrite(int i);
 
 // The last steps: pads the file to an even length, writes out the stream and closes it and its
@@ -24,5 +33,9 @@ int closeCapWrite(Stream* s);
 // "Cap file pass 2: couldn't re-open cap temp file\n".
 Stream* openCapRead(int i);
 
-// Removes the cap files and the private directory after a run that succeeded.
+// The end of a run that succeeded: removes the cap files and the private directory.
 void removeCapFiles();
+
+// Takes the directory and its files off the run's files without touching them (for a harness
+// that reuses the process, after it has ended the run's files itself).
+void forgetCapFiles();

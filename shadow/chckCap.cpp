@@ -1,8 +1,11 @@
 // The cap test of one polygon, and its copy into the cap list.
+#include "shadow/chckCap.h"
+
 #include "runtime/Error.h"
 #include "scene/VertList.h"
-#include "shadow/shdCaps.h"
 #include "shadow/shdRun.h"
+#include "shadow/shdVerts.h"
+#include "shadow/shdwLits.h"
 
 namespace {
 

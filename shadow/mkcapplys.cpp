@@ -1,7 +1,10 @@
 // The geometry of an input list's polygons, and the cap polygons of one light.
+#include "shadow/mkcapplys.h"
+
 #include <cmath>
 
-#include "shadow/shdCaps.h"
+#include "shadow/chckCap.h"
+#include "shadow/shdVerts.h"
 
 void capGeometry(CapBuild* b) {
   const PolyList* pl = b->in;

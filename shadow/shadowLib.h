@@ -1,8 +1,16 @@
-// The shadow generator: its run settings, cap files, light table, edge table and routines.
+// The shadow generator: its driver and program, run settings, cap files, light table, edge
+// table and routines.
 #pragma once
 
-#include "shadow/capDir.h"
 #include "shadow/capFiles.h"
 #include "shadow/edges.h"
 #include "shadow/shadow.h"
+#include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
+#include "shadow/shdcappl.h"
+#include "shadow/shdclppl.h"
+#include "shadow/shddirpl.h"
+#include "shadow/shdvolpl.h"
+#include "shadow/shdwLits.h"
+#include "shadow/shdwalks.h"
+#include "shadow/umbragen.h"

@@ -1,11 +1,13 @@
 // Bump-count packets: copied unchanged to the output and into every cap file by the input walk,
 // and from each cap file to the output by pass 1, so that they stand among each light's shadow
 // lists where they stood in the input.
+#include "shadow/shdBumpCnts.h"
+
 #include "runtime/Error.h"
 #include "scene/BumpCnt.h"
 #include "shadow/capFiles.h"
-#include "shadow/shadowLib.h"
 #include "shadow/shdRun.h"
+#include "shadow/shdwLits.h"
 
 namespace {
 

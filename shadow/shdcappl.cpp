@@ -1,19 +1,22 @@
 // The input walk's polygon-list callback: the list copied to the output, its shadow attributes
 // coded, and its cap polygons appended to every light's cap file.
+#include "shadow/shdcappl.h"
+
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
 #include "scene/ShaderDesc.h"
+#include "scene/listCount.h"
 #include "shadow/capFiles.h"
-#include "shadow/shadow.h"
-#include "shadow/shdCaps.h"
+#include "shadow/chckCap.h"
+#include "shadow/mkcapplys.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdVerts.h"
+#include "shadow/shdwLits.h"
 
 namespace {
 
 constexpr int16_t CODE_UNUSED = 1;
-constexpr int32_t LIST_MAX = 32767;  // the 16-bit counts of a list
 
 AttrDesc* shadowShader(const uint8_t color[4]) {
   AttrDesc* d = getDefaultSD(SHADER_SHADOW);
@@ -40,7 +43,7 @@ int32_t capRoom(const CapBuild& b) {
   int64_t total = 0;
   for (int j = 0; j < b.in->numPolys; ++j)
     if (b.geom[j].kind != CAP_DEGENERATE) total += b.in->polys[j].numVerts;
-  return total < LIST_MAX ? static_cast<int32_t>(total) : LIST_MAX;
+  return total < LIST_COUNT_MAX ? static_cast<int32_t>(total) : LIST_COUNT_MAX;
 }
 
 // The cap list of one input list, of the same kind, with its own float vertex list.

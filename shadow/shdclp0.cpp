@@ -1,6 +1,8 @@
 // The backward projection of a cap polygon: the points whose shadow runs toward the viewer
 // (the light lies at greater z) projected along the light's rays onto the near plane.
-#include "shadow/shdClip.h"
+#include "shadow/shdclp0.h"
+
+#include "shadow/shdclppl.h"
 
 int projectBackward() {
   clipRoom(clip.numv);

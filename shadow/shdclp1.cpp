@@ -1,6 +1,8 @@
 // The forward projection of a cap polygon: the part of it in front of the near plane, cut off at
 // the plane, with the points whose shadow runs away from the viewer projected onto the plane.
-#include "shadow/shdClip.h"
+#include "shadow/shdclp1.h"
+
+#include "shadow/shdclppl.h"
 
 namespace {
 

@@ -1,12 +1,17 @@
 // Near-plane polygons: the cap polygons of a cap list projected along the light's rays onto the
 // camera's near plane, where they close the shadow volumes, gathered into batches.
+#include "shadow/shdclppl.h"
+
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/Camera.h"
 #include "scene/LastWritten.h"
-#include "shadow/shadow.h"
-#include "shadow/shdCaps.h"
-#include "shadow/shdClip.h"
+#include "scene/listCount.h"
+#include "shadow/shdRun.h"
+#include "shadow/shdVerts.h"
+#include "shadow/shdclp0.h"
+#include "shadow/shdclp1.h"
+#include "shadow/shddirpl.h"
 
 ClipState clip;
 
@@ -14,7 +19,6 @@ namespace {
 
 constexpr int BATCH_POLYS = 2000, BATCH_VERTS = 2000;
 constexpr int BISECTIONS = 64;
-constexpr int LIST_MAX = 32767;  // the 16-bit counts of a list
 
 void freeScratch() {
   if (clip.oldv) freeBytes(clip.oldv);
@@ -134,7 +138,7 @@ int projectPoints(int sense) {
 
 int appendNearPolygon(int n, bool reversed) {
   if (n == 0) return 0;
-  if (n > LIST_MAX) {
+  if (n > LIST_COUNT_MAX) {
     Error("shdclppl: near-plane polygon of %d points, more than a list holds\n", n);
     return 1;
   }

@@ -1,10 +1,12 @@
 // Facing classification: the shadow list of a working list, each polygon marked as facing the
 // viewer at the origin or facing away from it.
+#include "shadow/shddirpl.h"
+
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
 #include "scene/ShaderDesc.h"
-#include "shadow/shadow.h"
-#include "shadow/shdCaps.h"
+#include "shadow/shdMath.h"
+#include "shadow/shdVerts.h"
 
 namespace {
 

@@ -1,13 +1,16 @@
 // Silhouette volumes: the side polygons of a cap list's shadow volumes, each silhouette edge
 // extruded away from its light to the faces of the world cube.
+#include "shadow/shdvolpl.h"
+
 #include <cmath>
 #include <cstdlib>
 
 #include "runtime/Error.h"
 #include "scene/LastWritten.h"
 #include "shadow/edges.h"
-#include "shadow/shadow.h"
 #include "shadow/shdRun.h"
+#include "shadow/shddirpl.h"
+#include "shadow/shdwLits.h"
 
 namespace {
 

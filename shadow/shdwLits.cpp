@@ -1,5 +1,7 @@
-// The run settings, the table of shadow-casting lights, and the one rule by which every module
-// finds the direction from a point toward a light.
+// The table of shadow-casting lights, and the one rule by which every module finds the
+// direction from a point toward a light.
+#include "shadow/shdwLits.h"
+
 #include <cmath>
 
 #include "runtime/Error.h"
@@ -8,23 +10,6 @@
 #include "scene/ShaderDesc.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdVerts.h"
-
-ShadowRun shd;
-
-void initShadowRun() {
-  shd.worldSize = WORLD_SIZE_DEFAULT;
-  shd.lightOffset = 0;
-  shd.passBoth = 1;
-  shd.noDefaultLights = 0;
-  shd.umbragenistValue = 0;
-  shd.debug = 0;
-  shd.userLights = 0;
-  shd.initCaps = 1;
-  shd.lightKnt = 0;
-  shd.lits = nullptr;
-  shd.capFileNameBuf[0] = 0;
-  shd.actions = nullptr;
-}
 
 int getLights() {
   if (shd.userLights == 0 && shd.noDefaultLights == 1) {

@@ -1,12 +1,17 @@
 // The driver's three walks: the input walk (the scene copied, the cap files filled), pass 1
 // (the cap lists as shadow lists) and pass 2 (near-plane and side polygons), with their action
-// tables and the set-up and release of the scene model around them.
+// tables and the handlers and callbacks of their own.
+#include "shadow/shdwalks.h"
+
 #include "runtime/Error.h"
-#include "runtime/getBytes.h"
 #include "scene/sceneLib.h"
 #include "shadow/capFiles.h"
-#include "shadow/shadow.h"
+#include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
+#include "shadow/shdcappl.h"
+#include "shadow/shdclppl.h"
+#include "shadow/shddirpl.h"
+#include "shadow/shdvolpl.h"
 
 namespace {
 
@@ -34,35 +39,6 @@ const PacketAction pass2Actions[] = {
     {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
     {PAC_INDEXPOLYS, MAJOR, getPLPac}, {0, 0, killPacket},              {0, 0, nullptr},
 };
-
-// The scene model as the shadow generator uses it. Attribute and vertex lists are written again
-// in front of every list that uses them, since the program writes to several files (the output
-// and each cap file).
-void setUpScene(Camera* override) {
-  initAttrTypes();
-  addSceneAttrTypes();
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  copyNoMatchPackets(shd.passBoth ? 1 : 0);
-  initGetLL(lightPackets, nullptr);
-  initPutAL();
-  putAllAL();
-  initPutVL();
-  putAllVL();
-  initPutPL();
-  initPutLL();
-  initGetCAM(handleCameraPackets, override);
-}
-
-// The output's last bytes are written while a failure can still end the run with its code:
-// freeing the filter would drop them silently.
-void finishOutput(PacketFilter* pf) {
-  Stream* out = pf->dstStream;
-  if (out && (alignDstStream(out) || flushStream(out))) {
-    Error("umbragen: Error writing the output file\n");
-    ourExit(EXIT_WRITE);
-  }
-}
 
 }  // namespace
 
@@ -128,21 +104,4 @@ void processCapFiles(PacketFilter* pf, int pass) {
     if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
   }
   freeGetPL();
-}
-
-void runUmbragen(const char* in, const char* out, const char* match, Camera* override) {
-  setUpScene(override);
-  PacketFilter* pf = newPacketFilter(in, out, match);
-  if (!pf) ourExit(EXIT_FILTER);
-  processInputPackets(pf);
-  // The match text limits the input walk only.
-  initMatch(pf, nullptr);
-  processCapFiles(pf, 1);
-  processCapFiles(pf, 2);
-  finishOutput(pf);
-  freeSceneState();
-  freePacketFilter(pf);
-  if (shd.lightKnt > 0) freeBytes(shd.lits);
-  shd.lits = nullptr;
-  removeCapFiles();
 }

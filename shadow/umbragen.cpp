@@ -1,8 +1,8 @@
 // umbragen: reads a scene packet file and writes it again with shadow polygons added for every
 // light. The options fill the run settings; the work is the driver's (runUmbragen).
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "shadow/umbragen.h"
+
+#include <cstdint>
 
 #include "runtime/runtimeLib.h"
 #include "scene/Camera.h"
@@ -11,15 +11,9 @@
 
 namespace {
 
-void shadowUsage() {
-  Error("Usage:   umbragen [options] inPacFile outPacFile [match]\n");
-  Error("options: [-I lightNum] [-s worldSize] [-N near] [-S] [-l] [-v value]\n");
-  ourExit(EXIT_USAGE);
-}
-
 // Numbers are converted as a 32-bit program converts them and then kept in 16 bits: a real
 // number truncated toward zero, where a value outside 32 bits (or a NaN) gives the integer
-// indefinite 0x80000000; a decimal integer held to 32 bits.
+// indefinite 0x80000000; a decimal integer held to 32 bits (uncheckedInt32).
 int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
 int32_t truncated(double v) {
@@ -27,15 +21,11 @@ int32_t truncated(double v) {
   return static_cast<int32_t>(v);
 }
 
-int32_t decimal(const char* s) {
-  long v = strtol(s, nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-constexpr ProgramInfo UMBRAGEN = {"umbragen",   PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "umbragen begin",
-                                  "umbragen end", shadowUsage,   2,              {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT}};
+constexpr ProgramInfo UMBRAGEN = {
+    .name = "umbragen", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   umbragen [options] inPacFile outPacFile [match]\n"
+             "options: [-I lightNum] [-s worldSize] [-N near] [-S] [-l] [-v value]\n",
+    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT}};
 
 }  // namespace
 
@@ -46,13 +36,13 @@ void umbragenMain(int argc, char** argv) {
   while (char letter = nextOption()) {
     switch (letter) {
       case 'I':
-        shd.lightOffset = low16(truncated(strtod(optionValue(), nullptr)));
+        shd.lightOffset = low16(truncated(uncheckedReal(optionValue())));
         break;
       case 's':
-        shd.worldSize = static_cast<float>(strtod(optionValue(), nullptr));
+        shd.worldSize = static_cast<float>(uncheckedReal(optionValue()));
         break;
       case 'N':
-        override->near = static_cast<float>(strtod(optionValue(), nullptr));
+        override->near = static_cast<float>(uncheckedReal(optionValue()));
         override->flags |= CAM_GIVE_NEAR;
         break;
       case 'S':
@@ -62,10 +52,10 @@ void umbragenMain(int argc, char** argv) {
         shd.noDefaultLights = 1;
         break;
       case 'v':
-        shd.umbragenistValue = low16(decimal(optionValue()));
+        shd.umbragenistValue = low16(uncheckedInt32(optionValue()));
         break;
       case 'd':
-        shd.debug = low16(decimal(optionValue()));
+        shd.debug = low16(uncheckedInt32(optionValue()));
         break;
       default:
         unknownOption();

@@ -1,4 +1,4 @@
 // The program umbragen.
-#include "shadow/shadow.h"
+#include "shadow/umbragen.h"
 
 int main(int argc, char** argv) { umbragenMain(argc, argv); }

@@ -19,11 +19,6 @@
 
 namespace {
 
-[[noreturn]] void benchUsage() {
-  Error("Usage:   packet_bench gen FILE MEGABYTES mixed|small | copy IN OUT | filter IN OUT\n");
-  ourExit(EXIT_USAGE);
-}
-
 uint32_t rng = 12345;
 uint32_t next() {
   rng = rng * 1103515245u + 12345u;
@@ -89,9 +84,9 @@ int filter(const char* in, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setProgram(PROGRAM_SHADOW, benchUsage);
+  setProgram(PROGRAM_32BIT, "Usage:   packet_bench gen FILE MEGABYTES mixed|small | copy IN OUT | filter IN OUT\n");
   if (argc == 5 && !strcmp(argv[1], "gen")) return gen(argv[2], atol(argv[3]), !strcmp(argv[4], "small"));
   if (argc == 4 && !strcmp(argv[1], "copy")) return copy(argv[2], argv[3]);
   if (argc == 4 && !strcmp(argv[1], "filter")) return filter(argv[2], argv[3]);
-  benchUsage();
+  usage();
 }

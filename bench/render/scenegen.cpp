@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: scenegen n outPacFile   (n x n cubes, n from 1 to 64)\n");
     return 90;
   }
-  setProgram(PROGRAM_SHADOW, nullptr);
+  setProgram(PROGRAM_32BIT, nullptr);
   const int n = atoi(argv[1]);
   int fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Stream* out = fd < 0 ? nullptr : fOpenStream(fd, 4096, STREAM_WRITE);

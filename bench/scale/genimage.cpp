@@ -17,11 +17,6 @@
 
 namespace {
 
-void genUsage() {
-  Error("Usage: genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]\n");
-  ourExit(EXIT_USAGE);
-}
-
 uint64_t noiseState = 0x9E3779B97F4A7C15ull;
 
 // xorshift64*: fast, and good enough that no tool finds a pattern in it.
@@ -64,7 +59,7 @@ void writeAll(FILE* f, const void* p, size_t n, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setProgram(PROGRAM_IMAGE, genUsage);
+  setProgram(PROGRAM_16BIT, "Usage: genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]\n");
   bool noise = false, runs = false;
   for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
     if (strcmp(argv[1], "-n") == 0) {
@@ -77,12 +72,12 @@ int main(int argc, char** argv) {
       --argc;
       ++argv;
     } else {
-      genUsage();
+      usage();
     }
   }
-  if (argc < 4 || argc > 6) genUsage();
+  if (argc < 4 || argc > 6) usage();
   const int width = atoi(argv[1]), height = atoi(argv[2]);
-  if (width < 1 || height < 1 || width > 16375 || height > 32767) genUsage();
+  if (width < 1 || height < 1 || width > 16375 || height > 32767) usage();
   const char* pamName = argc > 4 ? argv[4] : nullptr;
   const char* rawName = argc > 5 ? argv[5] : nullptr;
 

@@ -16,6 +16,7 @@
 #include "runtime/Timer.h"
 #include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
+#include "runtime/harnessHooks.h"
 #include "runtime/ourGetEnv.h"
 
 namespace fuzzh {
@@ -35,7 +36,7 @@ std::string inDir(const char* name) { return dirName + "/" + name; }
 
 }  // namespace
 
-void setUp(ProgramSide side, const char* dir) {
+void setUp(ProgramKind kind, const char* dir) {
   if (!dirName.empty()) return;
   if (dir) {
     dirName = dir;
@@ -70,7 +71,7 @@ void setUp(ProgramSide side, const char* dir) {
 
   putFile("empty", "");
   stdinFrom("empty");
-  setProgram(side == SIDE_SHADOW ? PROGRAM_SHADOW : PROGRAM_IMAGE, nullptr);
+  setProgram(kind, nullptr);
 }
 
 const std::string& privateDir() { return dirName; }

@@ -13,17 +13,16 @@
 #include <string_view>
 #include <vector>
 
-namespace fuzzh {
+#include "runtime/Program.h"
 
-// Kinds of program a target stands for: the image programs (65500-byte blocks) or the shadow
-// generator (its own maximum block size).
-enum ProgramSide { SIDE_IMAGE, SIDE_SHADOW };
+namespace fuzzh {
 
 // Makes the private directory the current directory: dir when given (a test's temporary
 // directory), else a new one under TMPDIR, removed again when the process ends normally.
 // Points the settings file into it, sets ERROR to STDOUT and the path settings to
-// subdirectories of it, and puts an empty file of it on standard input. Idempotent.
-void setUp(ProgramSide side, const char* dir = nullptr);
+// subdirectories of it, and puts an empty file of it on standard input; sets the constants of
+// the kind of program the target stands for (its block size above all). Idempotent.
+void setUp(ProgramKind kind, const char* dir = nullptr);
 const std::string& privateDir();
 
 // Files of the private directory, by a name relative to it (never a path).

@@ -6,15 +6,15 @@ namespace fuzzh {
 namespace {
 
 const Target TARGETS[] = {
-    {"native", SIDE_IMAGE, fuzzNativeImage, nullptr},
-    {"pix", SIDE_IMAGE, fuzzPixImage, nullptr},
-    {"png", SIDE_IMAGE, fuzzPngImport, nullptr},
-    {"argfile", SIDE_IMAGE, fuzzArgFiles, cleanArgFiles},
-    {"settings", SIDE_IMAGE, fuzzSettings, nullptr},
-    {"disppar", SIDE_IMAGE, fuzzDispParams, nullptr},
-    {"packet", SIDE_SHADOW, fuzzPacketWalk, nullptr},
-    {"scene", SIDE_SHADOW, fuzzSceneWalk, cleanScene},
-    {"umbragen", SIDE_SHADOW, fuzzUmbragen, cleanUmbragen},
+    {"native", PROGRAM_16BIT, fuzzNativeImage, nullptr},
+    {"pix", PROGRAM_16BIT, fuzzPixImage, nullptr},
+    {"png", PROGRAM_16BIT, fuzzPngImport, nullptr},
+    {"argfile", PROGRAM_16BIT, fuzzArgFiles, cleanArgFiles},
+    {"settings", PROGRAM_16BIT, fuzzSettings, nullptr},
+    {"disppar", PROGRAM_16BIT, fuzzDispParams, nullptr},
+    {"packet", PROGRAM_32BIT, fuzzPacketWalk, nullptr},
+    {"scene", PROGRAM_32BIT, fuzzSceneWalk, cleanScene},
+    {"umbragen", PROGRAM_32BIT, fuzzUmbragen, cleanUmbragen},
 };
 
 }  // namespace

@@ -55,7 +55,7 @@ void cleanUmbragen();
 
 struct Target {
   const char* name;
-  ProgramSide side;
+  ProgramKind kind;   // the kind of program it runs the code of
   Body body;
   Cleanup cleanup;
 };

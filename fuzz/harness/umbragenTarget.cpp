@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/harness/Targets.h"
-#include "runtime/runFiles.h"
+#include "runtime/harnessHooks.h"
 #include "packet/packetLib.h"
 #include "scene/sceneLib.h"
 #include "shadow/shadowLib.h"
@@ -94,7 +94,7 @@ void cleanUmbragen() {
   // What the end of a failed run does, which the harness's exit never reaches: the run's files
   // go, the cap directory among them.
   removeRunFiles();
-  forgetCapDir();
+  forgetCapFiles();
   copyNoMatchPackets(1);
   if (capDirLeft()) finding("a run that ended left its cap directory");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/displayLib.h"
+#include "runtime/harnessHooks.h"
 #include "runtime/runtimeLib.h"
 #include "tests/support/Subprocess.h"
 

@@ -59,7 +59,7 @@ void endOfRun() {
 // Runs in the child of the death test and does not return.
 void runKept(const fuzzh::Target& t, const Kept& k, const std::string& bytes, const std::string& dir) {
   if (k.setting) putenv(const_cast<char*>(k.setting));
-  fuzzh::setUp(t.side, dir.c_str());
+  fuzzh::setUp(t.kind, dir.c_str());
   peakLimit = k.maxBytes;
   highCnt = byteCnt;
   addExitHook(endOfRun);

@@ -13,6 +13,7 @@
 #include "tests/support/ImageFixture.h"
 #include "tests/support/Subprocess.h"
 #include "image/imageLib.h"
+#include "runtime/harnessHooks.h"
 #include "runtime/runtimeLib.h"
 
 class ImageTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "packet/packetLib.h"
+#include "runtime/harnessHooks.h"
 #include "runtime/runtimeLib.h"
 #include "tests/support/PacketFixture.h"
 #include "tests/support/Subprocess.h"

@@ -26,11 +26,6 @@
 
 namespace {
 
-[[noreturn]] void toolUsage() {
-  Error("Usage:   pactool filter|copy|seek ...\n");
-  ourExit(EXIT_USAGE);
-}
-
 int logAndSkip(Stream* in, Stream*, PacketHeader* hdr, void*) {
   fprintf(stderr, "handled M=%d m=%d v=%d n=%ld\n", hdr->tag.major, hdr->tag.minor, hdr->tag.value,
           static_cast<long>(hdr->numBytes));
@@ -54,7 +49,7 @@ int filter(int argc, char** argv) {
       files.push_back(argv[i]);
     }
   }
-  if (files.size() < 2) toolUsage();
+  if (files.size() < 2) usage();
   actions.push_back({0, 0, nullptr});
   PacketFilter* pf = newPacketFilter(name(files[0]), name(files[1]), files.size() > 2 ? files[2] : nullptr);
   if (!pf) return EXIT_FILTER;
@@ -75,7 +70,7 @@ int copy() {
 }
 
 int seek(int argc, char** argv) {
-  if (argc < 4 || argc % 2) toolUsage();
+  if (argc < 4 || argc % 2) usage();
   Stream* s = fOpenStream(0, atoi(argv[0]), STREAM_READ);
   if (!s) return 1;
   std::vector<char> pre(static_cast<size_t>(atoi(argv[1])) + 1);
@@ -106,14 +101,14 @@ int seekOut(const char* offset) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setProgram(PROGRAM_SHADOW, toolUsage);
-  if (argc < 2) toolUsage();
+  setProgram(PROGRAM_32BIT, "Usage:   pactool filter|copy|seek ...\n");
+  if (argc < 2) usage();
   int rc = EXIT_USAGE;
   if (!strcmp(argv[1], "filter")) rc = filter(argc - 2, argv + 2);
   else if (!strcmp(argv[1], "copy")) rc = copy();
   else if (!strcmp(argv[1], "seek")) rc = seek(argc - 2, argv + 2);
   else if (!strcmp(argv[1], "seekout") && argc == 3) rc = seekOut(argv[2]);
-  else toolUsage();
+  else usage();
   fflush(stdout);
   ourExit(rc);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/harnessHooks.h"
 #include "runtime/runtimeLib.h"
 #include "tests/support/Subprocess.h"
 
@@ -437,30 +438,38 @@ TEST_F(Runtime, RunFilesGoAndOutputsStay) {
   EXPECT_EQ(readFile(other), "not the run's");
   EXPECT_EQ(readFile(forgotten), "f");
 
+  // Two outputs, one there already and one new, each written a second time through another
+  // spelling of its name: the same temporary file each time, in place only once the run keeps
+  // its files (endProgram); any other end, ourExit(0) alone too, leaves the paths as they were.
   writeFile(out, "old");
-  auto writeTwice = [&](int code) {
-    const UserFile f{out.c_str(), true, false};
-    guardUserFiles(&f, 1);
-    for (const char* text : {"first try", "second"}) {
-      int fd = ourCreat(out.c_str());
+  const std::string fresh = dir.file("fresh");
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.file("here").c_str()), 0);
+  const std::string outAgain = dir.path() + "/./out", freshAgain = dir.file("here/fresh");
+  auto writeTwice = [&](int code, bool keep) {
+    const UserFile f[] = {{out.c_str(), true, false}, {fresh.c_str(), true, false}};
+    guardUserFiles(f, 2);
+    const std::pair<std::string, const char*> writes[] = {
+        {out, "first try"}, {fresh, "first try"}, {outAgain, "second"}, {freshAgain, "new"}};
+    for (const auto& [name, text] : writes) {
+      int fd = ourCreat(name.c_str());
       if (fd < 0 || write(fd, text, strlen(text)) < 0 || close(fd) != 0) ourExit(EXIT_WRITE);
     }
-    ourExit(readFile(out) == "old" ? code : 99);
+    if (readFile(out) != "old" || fileExists(fresh)) ourExit(99);
+    ourExit(keep ? keepRunFiles() : code);
   };
-  EXPECT_EXIT(writeTwice(EXIT_WRITE), testing::ExitedWithCode(14), "^$");
+  EXPECT_EXIT(writeTwice(EXIT_WRITE, false), testing::ExitedWithCode(14), "^$");
+  EXPECT_EXIT(writeTwice(EXIT_OK, false), testing::ExitedWithCode(0), "^$");
   EXPECT_EQ(readFile(out), "old");
-  EXPECT_EXIT(writeTwice(EXIT_OK), testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(fileExists(fresh));
+  EXPECT_EXIT(writeTwice(EXIT_OK, true), testing::ExitedWithCode(0), "^$");
   EXPECT_EQ(readFile(out), "second");
+  EXPECT_EQ(readFile(fresh), "new");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "out", "scratch"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "fresh", "here", "out", "scratch"}));
 }
 
-void deathUsage() {
-  Error("usage line\n");
-  ourExit(EXIT_USAGE);
-}
 bool hookRan = false;
 void exitHook() {
   fputs("hook ran\n", stderr);
@@ -483,17 +492,17 @@ TEST_F(Runtime, ExitHooksAndUsage) {
       testing::ExitedWithCode(3), "^$");
   EXPECT_EXIT(
       {
-        setUsage(deathUsage);
+        setUsage("usage line\n");
         version("tool", VERSION_IMAGE, "VESA SVGA", nullptr, nullptr);
       },
       testing::ExitedWithCode(90), "^tool\n\tKorvane V3.20 M5\n\tVESA SVGA\n\nusage line\n$");
   EXPECT_EXIT(
       {
-        setProgram(PROGRAM_SHADOW, deathUsage);
-        version("umbragen", VERSION_SHADOW, nullptr, nullptr, nullptr);
+        setProgram(PROGRAM_32BIT, "usage line\n");
+        version("umbragen", VERSION_SCENE, nullptr, nullptr, nullptr);
       },
       testing::ExitedWithCode(90), "^umbragen\n\tKorvane V3.25 386p ICCB 1.1\n\nusage line\n$");
-  setProgram(PROGRAM_IMAGE, nullptr);
+  setProgram(PROGRAM_16BIT, nullptr);
 }
 
 }  // namespace

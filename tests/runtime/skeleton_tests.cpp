@@ -13,7 +13,8 @@ namespace {
 
 const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
-    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n";
+    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n"
+    "         [-n count] [-f fraction] [-r xRes yRes]\n";
 
 // A run of a program on the skeleton: its arguments, the exit code and standard error it must
 // give (nothing ever goes to standard output without STAMP).
@@ -97,6 +98,38 @@ TEST_F(Skeleton, OptionErrorsUsageAndBanner) {
   EXPECT_EQ(r.exitCode, 90);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(readFile(dir.file("errs.txt")), std::string("skeltool: '-q' unknown option\n") + USAGE);
+}
+
+// The values of the options the programs have always had are read without checks, as the C
+// library reads a leading number; the checked forms of new options take the whole word, in range,
+// and refuse anything else at the option.
+TEST_F(Skeleton, OptionValues) {
+  writeFile(dir.file("in"), "x");
+  auto refused = [](const std::string& what) { return "skeltool: " + what + "\n" + USAGE; };
+  expectRuns("skeltool", {
+      {{"-v", "12abc", "-v", "abc", "-v", "4294967297", "-p", "1e3", "x", "in", "out"}, 0,
+       "value 12\nvalue 0\nvalue 1\npoint 1000 0\n"},
+      {{"-n", "0", "-n", "+9", "-f", "0.25", "-f", "1e0", "-r", "1", "100", "in", "out"}, 0,
+       "count 0\ncount 9\nfraction 0.25\nfraction 1\nresolution 1 100\n"},
+      {{"-n", "1e3", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not '1e3'")},
+      {{"-n", "4294967297", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not '4294967297'")},
+      {{"-n", "99999999999999999999", "in", "out"}, 90,
+       refused("'-n' takes a whole number from 0 to 9, not '99999999999999999999'")},
+      {{"-n", "10", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not '10'")},
+      {{"-n", "-1", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not '-1'")},
+      {{"-n", "7x", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not '7x'")},
+      {{"-n", " 7", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not ' 7'")},
+      {{"-n", "", "in", "out"}, 90, refused("'-n' takes a whole number from 0 to 9, not ''")},
+      {{"-f", "1.5", "in", "out"}, 90, refused("'-f' takes a number from 0 to 1, not '1.5'")},
+      {{"-f", "nan", "in", "out"}, 90, refused("'-f' takes a number from 0 to 1, not 'nan'")},
+      {{"-f", "0.5x", "in", "out"}, 90, refused("'-f' takes a number from 0 to 1, not '0.5x'")},
+      {{"-f", " 0.5", "in", "out"}, 90, refused("'-f' takes a number from 0 to 1, not ' 0.5'")},
+      {{"-r", "0", "5", "in", "out"}, 90, refused("'-r' takes a resolution of 1 to 100 pixels each way, not '0 5'")},
+      {{"-r", "5", "101", "in", "out"}, 90,
+       refused("'-r' takes a resolution of 1 to 100 pixels each way, not '5 101'")},
+      {{"-r", "5", "in", "out"}, 90, refused("'-r' takes a resolution of 1 to 100 pixels each way, not '5 in'")},
+      {{"in", "out", "-r", "5"}, 90, refused("'-r' more values expected")},
+  });
 }
 
 // Starts the program on a long wait, sends it Ctrl-C once its options are read, and returns

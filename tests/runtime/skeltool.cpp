@@ -1,6 +1,6 @@
-// A small program on the main skeleton of every tool: begin stamp, argument files, options,
-// usage and banner, the work (a file copy; -W makes the output before the wait, for the tests of
-// interrupted runs), end stamp. The runtime's end-to-end tests run it,
+// A small program on the main skeleton of every tool: begin stamp, argument files, options
+// (unchecked values with -v and -p, checked ones with -n, -f and -r), usage and banner, the work
+// (a file copy; -W makes the output before the wait, for the tests of interrupted runs), end stamp. The runtime's end-to-end tests run it,
 // and it stands in for the programs in a quick check of a new build. Built a second time as
 // skelshadow, the shadow generator's kind of program, which takes an optional match text
 // after its two file names.
@@ -12,22 +12,23 @@
 
 namespace {
 
-void skelUsage() {
-  Error("Usage:   skeltool [options] inFile outFile\n");
-  Error("options: [-v value] [-p x y] [-w seconds] [-W seconds]\n");
-  ourExit(EXIT_USAGE);
-}
+constexpr const char* USAGE =
+    "Usage:   skeltool [options] inFile outFile\n"
+    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n"
+    "         [-n count] [-f fraction] [-r xRes yRes]\n";
 
 }  // namespace
 
 #ifdef SKEL_SHADOW
-constexpr ProgramInfo SKELTOOL = {"skeltool", PROGRAM_SHADOW, VERSION_SHADOW, nullptr,
-                                   "skeltool begin", "skeltool end", skelUsage,
-                                   2, {FILE_IN, FILE_OUT, FILE_TEXT}};
+constexpr ProgramInfo SKELTOOL = {
+    .name = "skeltool", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = USAGE,
+    .required = 2, .files = {FILE_IN, FILE_OUT, FILE_TEXT}};
 #else
-constexpr ProgramInfo SKELTOOL = {"skeltool", PROGRAM_IMAGE, VERSION_IMAGE, nullptr,
-                                   "skeltool begin", "skeltool end", skelUsage,
-                                   2, {FILE_IN, FILE_OUT}};
+constexpr ProgramInfo SKELTOOL = {
+    .name = "skeltool", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = USAGE,
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 #endif
 
 int main(int argc, char** argv) {
@@ -37,18 +38,29 @@ int main(int argc, char** argv) {
   while (char letter = nextOption()) {
     switch (letter) {
       case 'v':
-        Error("value %d\n", atoi(optionValue()));
+        Error("value %d\n", uncheckedInt(optionValue()));
         break;
       case 'p': {
         const char* const* v = optionValues(2);
-        Error("point %g %g\n", strtod(v[0], nullptr), strtod(v[1], nullptr));
+        Error("point %g %g\n", uncheckedReal(v[0]), uncheckedReal(v[1]));
+        break;
+      }
+      case 'n':
+        Error("count %ld\n", static_cast<long>(intOption(0, 9)));
+        break;
+      case 'f':
+        Error("fraction %g\n", realOption(0, 1));
+        break;
+      case 'r': {
+        const Resolution res = resolutionOption(100);
+        Error("resolution %ld %ld\n", static_cast<long>(res.x), static_cast<long>(res.y));
         break;
       }
       case 'w':
-        waitSecs = atoi(optionValue());
+        waitSecs = uncheckedInt(optionValue());
         break;
       case 'W':
-        waitSecs = atoi(optionValue());
+        waitSecs = uncheckedInt(optionValue());
         outputFirst = true;
         break;
       default:

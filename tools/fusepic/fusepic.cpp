@@ -1,24 +1,12 @@
 // fusepic: lays a foreground image over a background image, each at its own position, and
 // writes the composite (the background's size and position) as a new run-length image;
 // with -s it shows the result on the screen while it is made.
-#include <cstdlib>
-
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
 #include "tools/fusepic/merge.h"
 #include "tools/fusepic/show.h"
 
 namespace {
-
-void fuseUsage() {
-  Error("Usage:   fusepic [options] backImgFile foreImgFile outImgFile\n");
-  Error("options: [-Ff x y] [-Bb x y] [-s] [-T title]\n");
-  Error("         [-r xRes yRes] [-o xOff yOff] [-k shrink] [-d] [-D]\n");
-  ourExit(EXIT_USAGE);
-}
-
-// Decimal conversion without error checking: a non-number reads as 0.
-int toInt(const char* s) { return static_cast<int>(strtol(s, nullptr, 10)); }
 
 // A position given on the command line: x and y, and whether it was given.
 struct Place {
@@ -29,8 +17,8 @@ struct Place {
 void takePair(Place* p) {
   const char* const* v = optionValues(2);
   p->given = 1;
-  p->x = static_cast<int16_t>(toInt(v[0]));
-  p->y = static_cast<int16_t>(toInt(v[1]));
+  p->x = static_cast<int16_t>(uncheckedInt(v[0]));
+  p->y = static_cast<int16_t>(uncheckedInt(v[1]));
 }
 
 // Opens an input image and prepares its level 0; either failure ends the run.
@@ -41,9 +29,12 @@ void openInput(Image* img, const char* name) {
 
 }  // namespace
 
-constexpr ProgramInfo FUSEPIC = {"fusepic", PROGRAM_IMAGE, VERSION_IMAGE, "VESA SVGA",
-                                  "fusepic begin", "fusepic end", fuseUsage,
-                                  3, {FILE_IN, FILE_IN, FILE_OUT}};
+constexpr ProgramInfo FUSEPIC = {
+    .name = "fusepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   fusepic [options] backImgFile foreImgFile outImgFile\n"
+             "options: [-Ff x y] [-Bb x y] [-s] [-T title]\n"
+             "         [-r xRes yRes] [-o xOff yOff] [-k shrink] [-d] [-D]\n",
+    .required = 3, .files = {FILE_IN, FILE_IN, FILE_OUT}, .bannerLine = "VESA SVGA"};
 
 int main(int argc, char** argv) {
   startProgram(FUSEPIC, argc, argv);
@@ -79,7 +70,7 @@ int main(int argc, char** argv) {
         break;
       case 'k':
         show.hasShrink = 1;
-        show.shrink = clampShrink(toInt(optionValue()));
+        show.shrink = clampShrink(uncheckedInt(optionValue()));
         break;
       case 'd':
         show.dither = 1;
@@ -119,8 +110,8 @@ int main(int argc, char** argv) {
     ourExit(EXIT_GEOMETRY);
   }
   // The merge holds one line of runs of each image (the output's is the background's width).
-  widthTrap("background", back->xRes, 6, "run buffer");
-  widthTrap("foreground", fore->xRes, 6, "run buffer");
+  checkLineWidth("background", back->xRes, LINE_RUNS);
+  checkLineWidth("foreground", fore->xRes, LINE_RUNS);
 
   // The display opens before the output exists: a display that cannot be opened or a window of
   // no size ends the run with nothing written.

@@ -2,17 +2,11 @@
 // chequered ground) and a foreground (a glowing disc whose edge fades out in alpha, colours not
 // multiplied by alpha), for trying the tools on.
 #include <cmath>
-#include <cstdlib>
 
 #include "runtime/runtimeLib.h"
 #include "pngio/PngWriter.h"
 
 namespace {
-
-void mksampleUsage() {
-  Error("Usage:   mksample [-r xRes yRes] backPngFile forePngFile\n");
-  ourExit(EXIT_USAGE);
-}
 
 uint8_t mix(int a, int b, double t) { return static_cast<uint8_t>(a + (b - a) * t + 0.5); }
 
@@ -64,32 +58,30 @@ void writePicture(const char* name, int w, int h, void (*row)(uint8_t*, int, int
 
 }  // namespace
 
-constexpr ProgramInfo MKSAMPLE = {"mksample", PROGRAM_IMAGE, VERSION_IMAGE, nullptr,
-                                   "mksample begin", "mksample end", mksampleUsage,
-                                   2, {FILE_OUT_STD, FILE_OUT_STD}};
+constexpr ProgramInfo MKSAMPLE = {
+    .name = "mksample", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   mksample [-r xRes yRes] backPngFile forePngFile\n",
+    .required = 2, .files = {FILE_OUT_STD, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSAMPLE, argc, argv);
-  int xRes = 320, yRes = 240;
+  Resolution res{320, 240};
   while (char letter = nextOption()) {
     switch (letter) {
-      case 'r': {
-        const char* const* v = optionValues(2);
-        xRes = atoi(v[0]);
-        yRes = atoi(v[1]);
+      case 'r':
+        res = uncheckedResolution();
         break;
-      }
       default:
         unknownOption();
     }
   }
-  if (xRes < 8 || yRes < 8 || xRes > 8192 || yRes > 8192) {
+  if (res.x < 8 || res.y < 8 || res.x > 8192 || res.y > 8192) {
     Error("mksample: resolution must be 8 to 8192 pixels each way\n");
     usage();
   }
 
   const char* const* names = beginWork();
-  writePicture(names[0], xRes, yRes, backgroundRow);
-  writePicture(names[1], xRes / 2, yRes / 2, foregroundRow);
+  writePicture(names[0], res.x, res.y, backgroundRow);
+  writePicture(names[1], res.x / 2, res.y / 2, foregroundRow);
   endProgram(EXIT_OK);
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-void mksceneUsage() {
-  Error("Usage:   mkscene outPacFile\n");
-  ourExit(EXIT_USAGE);
-}
-
 struct P {
   float x, y, z;
 };
@@ -65,8 +60,10 @@ void failWrite() {
 
 }  // namespace
 
-constexpr ProgramInfo MKSCENE = {"mkscene", PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "mkscene begin",
-                                 "mkscene end", mksceneUsage,   1,              {FILE_OUT_STD}};
+constexpr ProgramInfo MKSCENE = {
+    .name = "mkscene", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   mkscene outPacFile\n",
+    .required = 1, .files = {FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);

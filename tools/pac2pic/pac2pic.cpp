@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "image/imageLib.h"
@@ -21,15 +20,10 @@
 
 namespace {
 
-constexpr int MAX_RES = 32767;  // the header keeps resolutions in 16 bits
-
-void pac2picUsage() {
-  Error("Usage:   pac2pic [-r xRes yRes] [-f fov] [-a ambient] [-V] [-T title] inPacFile outImgFile\n");
-  ourExit(EXIT_USAGE);
-}
-
-constexpr ProgramInfo PAC2PIC = {"pac2pic",      PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "pac2pic begin",
-                                 "pac2pic end", pac2picUsage,   2,              {FILE_IN, FILE_OUT}};
+constexpr ProgramInfo PAC2PIC = {
+    .name = "pac2pic", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   pac2pic [-r xRes yRes] [-f fov] [-a ambient] [-V] [-T title] inPacFile outImgFile\n",
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 // The scene is read three times over: standard input or a FIFO would give its bytes only once
 // (and a FIFO without a writer would hold the run up for ever). A file that cannot be opened
@@ -69,23 +63,20 @@ void writePicture(const Frame& f, const char* outName, const char* title) {
 
 int main(int argc, char** argv) {
   startProgram(PAC2PIC, argc, argv);
-  int xRes = 640, yRes = 480;
+  Resolution res{640, 480};
   double fov = 60.0;
   RenderSettings settings{1.0, false};
   const char* title = "pac2pic output";
   while (char letter = nextOption()) {
     switch (letter) {
-      case 'r': {
-        const char* const* v = optionValues(2);
-        xRes = atoi(v[0]);
-        yRes = atoi(v[1]);
+      case 'r':
+        res = uncheckedResolution();
         break;
-      }
       case 'f':
-        fov = atof(optionValue());
+        fov = uncheckedReal(optionValue());
         break;
       case 'a':
-        settings.ambient = atof(optionValue());
+        settings.ambient = uncheckedReal(optionValue());
         break;
       case 'V':
         settings.outlines = true;
@@ -98,10 +89,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (xRes < 1 || yRes < 1 || xRes > MAX_RES || yRes > MAX_RES) {
-    Error("pac2pic: resolution out of range (%d %d)\n", xRes, yRes);
-    usage();
-  }
+  checkResolution(res, IMG_MAX_RES);
   if (!(fov > 0.0 && fov < 180.0)) {
     Error("pac2pic: field of view out of range (%g)\n", fov);
     usage();
@@ -114,7 +102,7 @@ int main(int argc, char** argv) {
   checkSceneFile(names[0]);
 
   Frame frame;
-  initFrame(frame, xRes, yRes, fov);
+  initFrame(frame, res.x, res.y, fov);
   renderScene(names[0], frame, settings);
   // The output is made only now, once the whole scene has been read.
   writePicture(frame, names[1], title);

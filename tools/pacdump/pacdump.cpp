@@ -11,13 +11,11 @@
 
 namespace {
 
-void pacdumpUsage() {
-  Error("Usage:   pacdump [-r] inPacFile\n");
-  ourExit(EXIT_USAGE);
-}
-
+// "-" is standard input: the packet filter reads it so.
 constexpr ProgramInfo PACDUMP = {
-    "pacdump", PROGRAM_SHADOW, VERSION_SHADOW, nullptr, "pacdump begin", "pacdump end", pacdumpUsage, 1, {FILE_IN}};
+    .name = "pacdump", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   pacdump [-r] inPacFile\n",
+    .required = 1, .files = {FILE_IN_STD}};
 
 constexpr int COLUMNS = 39;  // the width of the columns before the record
 

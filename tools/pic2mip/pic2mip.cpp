@@ -9,7 +9,6 @@
 // few rows of each level, whatever the image height.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -20,16 +19,10 @@
 
 namespace {
 
-void mipUsage() {
-  Error("Usage:   pic2mip [options] inImgFile outImgFile\n");
-  Error("options: [-o xOff yOff] [-r xRes yRes] [-l nLevels] [-b bias] [-T title]\n");
-  ourExit(EXIT_USAGE);
-}
-
 struct MipOptions {
   int xOff = 0, yOff = 0;
   bool sized = false;
-  int xSize = 0, ySize = 0;
+  Resolution size{0, 0};
   double levels = -1;   // below 1: as many as the size allows
   bool biased = false;
   float bias = 0;
@@ -68,21 +61,21 @@ Window checkWindow(const MipOptions& opt, int inX, int inY) {
     ourExit(EXIT_GEOMETRY);
   }
   if (!opt.sized) return win;
-  if (opt.xSize < 1 || opt.ySize < 1) {
+  if (opt.size.x < 1 || opt.size.y < 1) {
     Error("pic2mip: window size out of range\n");
     ourExit(EXIT_GEOMETRY);
   }
-  if (static_cast<int64_t>(win.xOff) + opt.xSize > inX) {
+  if (static_cast<int64_t>(win.xOff) + opt.size.x > inX) {
     Error("pic2mip: (xOffset+xSize) exceeds input width\n");
     Error("        xSize reset to (width - xOffset)\n");
   } else {
-    win.xSize = opt.xSize;
+    win.xSize = opt.size.x;
   }
-  if (static_cast<int64_t>(win.yOff) + opt.ySize > inY) {
+  if (static_cast<int64_t>(win.yOff) + opt.size.y > inY) {
     Error("pic2mip: (yOffset+ySize) exceeds input height\n");
     Error("        ySize reset to (height - yOffset)\n");
   } else {
-    win.ySize = opt.ySize;
+    win.ySize = opt.size.y;
   }
   return win;
 }
@@ -301,7 +294,7 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
   const int made = levelsToMake(opt, m);
 
   // Two input rows, each in a buffer of its own: one row of a pair stays while the next is read.
-  widthTrap("input", inX, 4, "line buffer");
+  checkLineWidth("input", inX, LINE_PIXELS);
   rgba8* const lines[2] = {static_cast<rgba8*>(getLBytes(4ull * inX)), static_cast<rgba8*>(getLBytes(4ull * inX))};
 
   Image* out = createOutput(outName, in, opt.title);
@@ -333,8 +326,11 @@ void makeMipMap(const char* inName, const char* outName, MipOptions opt) {
 
 }  // namespace
 
-constexpr ProgramInfo PIC2MIP = {"pic2mip", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2mip begin",
-                                  "pic2mip end", mipUsage, 2, {FILE_IN, FILE_OUT}};
+constexpr ProgramInfo PIC2MIP = {
+    .name = "pic2mip", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   pic2mip [options] inImgFile outImgFile\n"
+             "options: [-o xOff yOff] [-r xRes yRes] [-l nLevels] [-b bias] [-T title]\n",
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2MIP, argc, argv);
@@ -343,22 +339,19 @@ int main(int argc, char** argv) {
     switch (letter) {
       case 'o': {
         const char* const* v = optionValues(2);
-        opt.xOff = atoi(v[0]);
-        opt.yOff = atoi(v[1]);
+        opt.xOff = uncheckedInt(v[0]);
+        opt.yOff = uncheckedInt(v[1]);
         break;
       }
-      case 'r': {
-        const char* const* v = optionValues(2);
-        opt.xSize = atoi(v[0]);
-        opt.ySize = atoi(v[1]);
+      case 'r':
+        opt.size = uncheckedResolution();
         opt.sized = true;
         break;
-      }
       case 'l':
-        opt.levels = std::trunc(strtod(optionValue(), nullptr));
+        opt.levels = std::trunc(uncheckedReal(optionValue()));
         break;
       case 'b':
-        opt.bias = static_cast<float>(strtod(optionValue(), nullptr));
+        opt.bias = static_cast<float>(uncheckedReal(optionValue()));
         opt.biased = true;
         break;
       case 'T':

@@ -3,7 +3,6 @@
 // one scanline at a time.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "image/imageLib.h"
@@ -11,12 +10,6 @@
 #include "pngio/PngWriter.h"
 
 namespace {
-
-void pic2pngUsage() {
-  Error("Usage:   pic2png [options] inImgFile outPngFile\n");
-  Error("options: [-l level] [-a] [-p xRes yRes] [-u]\n");
-  ourExit(EXIT_USAGE);
-}
 
 // One level of the input, read by its own image so that all levels stream side by side.
 struct LevelSource {
@@ -38,14 +31,14 @@ void checkPixSize(Image* img, const char* name, int pixX, int pixY) {
   }
 }
 
-Image* openInput(const char* name, bool pix, int pixX, int pixY) {
+Image* openInput(const char* name, bool pix, Resolution pixRes) {
   Image* img = takeObj(newImage(pix ? IMAGE_KIND_PIX : IMAGE_KIND_TAV));
   if (pix) {
-    img->xRes = static_cast<int16_t>(pixX);
-    img->yRes = static_cast<int16_t>(pixY);
+    img->xRes = static_cast<int16_t>(pixRes.x);
+    img->yRes = static_cast<int16_t>(pixRes.y);
   }
   if (img->openImage(img, name, 0)) ourExit(EXIT_OPEN_IN);
-  if (pix) checkPixSize(img, name, pixX, pixY);
+  if (pix) checkPixSize(img, name, pixRes.x, pixRes.y);
   return img;
 }
 
@@ -82,29 +75,29 @@ void unpremultiply(rgba8* px, int n) {
 
 }  // namespace
 
-constexpr ProgramInfo PIC2PNG = {"pic2png", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "pic2png begin",
-                                  "pic2png end", pic2pngUsage, 2, {FILE_IN, FILE_OUT_STD}};
+constexpr ProgramInfo PIC2PNG = {
+    .name = "pic2png", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   pic2png [options] inImgFile outPngFile\n"
+             "options: [-l level] [-a] [-p xRes yRes] [-u]\n",
+    .required = 2, .files = {FILE_IN, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);
   int level = 0;
   bool allLevels = false, pix = false, unpremult = false;
-  int pixX = 0, pixY = 0;
+  Resolution pixRes{0, 0};
   while (char letter = nextOption()) {
     switch (letter) {
       case 'l':
-        level = atoi(optionValue());
+        level = uncheckedInt(optionValue());
         break;
       case 'a':
         allLevels = true;
         break;
-      case 'p': {
-        const char* const* v = optionValues(2);
+      case 'p':
         pix = true;
-        pixX = atoi(v[0]);
-        pixY = atoi(v[1]);
+        pixRes = uncheckedResolution();
         break;
-      }
       case 'u':
         unpremult = true;
         break;
@@ -112,8 +105,8 @@ int main(int argc, char** argv) {
         unknownOption();
     }
   }
-  if (pix && (pixX <= 0 || pixY <= 0 || pixX > INT16_MAX || pixY > INT16_MAX)) {
-    Error("pic2png: bad PIX resolution (%d x %d)\n", pixX, pixY);
+  if (pix && !resolutionFits(pixRes, IMG_MAX_RES)) {
+    Error("pic2png: bad PIX resolution (%d x %d)\n", pixRes.x, pixRes.y);
     usage();
   }
 
@@ -121,14 +114,14 @@ int main(int argc, char** argv) {
   // The levels to show: one, or every level of a mip map from left to right, top-aligned.
   LevelSource levels[MIP_MAX_LEVELS];
   int nSrc = 1;
-  levels[0].img = openInput(names[0], pix, pixX, pixY);
+  levels[0].img = openInput(names[0], pix, pixRes);
   if (allLevels && !pix && imgIsMipMap(levels[0].img->format)) {
     nSrc = levels[0].img->mipTable->nLevels;
     if (nSrc < 1 || nSrc > MIP_MAX_LEVELS) {
       Error("pic2png: '%s' has a bad number of levels (%d)\n", names[0], nSrc);
       ourExit(EXIT_READ);
     }
-    for (int l = 1; l < nSrc; ++l) levels[l].img = openInput(names[0], false, 0, 0);
+    for (int l = 1; l < nSrc; ++l) levels[l].img = openInput(names[0], false, Resolution{0, 0});
     level = 0;
   } else if (allLevels) {
     level = 0;
@@ -144,7 +137,7 @@ int main(int argc, char** argv) {
     if (src.yRes > height) height = src.yRes;
   }
 
-  widthTrap("output", width, 4, "line buffer");
+  checkLineWidth("output", width, LINE_PIXELS);
   const bool grey = levels[0].img->format == IMG_1DBYTE;
   rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(width) * sizeof(rgba8)));
   memset(line, 0, static_cast<size_t>(width) * sizeof(rgba8));

@@ -7,11 +7,6 @@
 
 namespace {
 
-void picinfoUsage() {
-  Error("Usage:   picinfo inImgFile\n");
-  ourExit(EXIT_USAGE);
-}
-
 void dumpMipTable(const MipTable* mt, FILE* out) {
   fprintf(out, "    levels    %10d   size      %10d\n", mt->nLevels, mt->size);
   fprintf(out, "    bias      %10.4f   total     %10ld\n", mt->bias / 65536.0,
@@ -26,8 +21,10 @@ void dumpMipTable(const MipTable* mt, FILE* out) {
 
 }  // namespace
 
-constexpr ProgramInfo PICINFO = {"picinfo", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "picinfo begin",
-                                  "picinfo end", picinfoUsage, 1, {FILE_IN}};
+constexpr ProgramInfo PICINFO = {
+    .name = "picinfo", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   picinfo inImgFile\n",
+    .required = 1, .files = {FILE_IN}};
 
 int main(int argc, char** argv) {
   startProgram(PICINFO, argc, argv);

@@ -1,18 +1,10 @@
 // png2pic: a PNG file of any colour type and depth to a native image (6-byte runs, rgba8
 // pixels or one grey byte per pixel) or a PIX file, one row at a time.
-#include <cstdlib>
-
 #include "image/imageLib.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/pngImport.h"
 
 namespace {
-
-void png2picUsage() {
-  Error("Usage:   png2pic [options] inPngFile outImgFile\n");
-  Error("options: [-f run|rgba8|grey|pix] [-o xOff yOff] [-T title] [-p]\n");
-  ourExit(EXIT_USAGE);
-}
 
 // The output formats of -f.
 struct OutFormat {
@@ -37,8 +29,11 @@ const OutFormat* findFormat(const char* word) {
 
 }  // namespace
 
-constexpr ProgramInfo PNG2PIC = {"png2pic", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "png2pic begin",
-                                  "png2pic end", png2picUsage, 2, {FILE_IN_STD, FILE_OUT}};
+constexpr ProgramInfo PNG2PIC = {
+    .name = "png2pic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage:   png2pic [options] inPngFile outImgFile\n"
+             "options: [-f run|rgba8|grey|pix] [-o xOff yOff] [-T title] [-p]\n",
+    .required = 2, .files = {FILE_IN_STD, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PNG2PIC, argc, argv);
@@ -53,8 +48,8 @@ int main(int argc, char** argv) {
         break;
       case 'o': {
         const char* const* v = optionValues(2);
-        xOff = static_cast<int16_t>(atoi(v[0]));
-        yOff = static_cast<int16_t>(atoi(v[1]));
+        xOff = static_cast<int16_t>(uncheckedInt(v[0]));
+        yOff = static_cast<int16_t>(uncheckedInt(v[1]));
         break;
       }
       case 'T':

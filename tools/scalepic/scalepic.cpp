@@ -5,7 +5,6 @@
 // written as soon as it is made. Memory is a handful of lines, whatever the image height.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -14,13 +13,6 @@
 #include "tools/scalepic/rowKernels.h"
 
 namespace {
-
-constexpr int MAX_RES = 32767;   // the header keeps resolutions in 16 bits
-
-void scaleUsage() {
-  Error("Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n");
-  ourExit(EXIT_USAGE);
-}
 
 // The factor (in - 1) / (out - 1): divided in extended precision, kept in single. A side of
 // one pixel takes the first input pixel or row, as every first output pixel does.
@@ -47,7 +39,7 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
     Error("scalepic: no pixels in input image (%d %d)\n", inX, inY);
     ourExit(EXIT_READ);
   }
-  widthTrap("input", inX, 4, "line buffer");
+  checkLineWidth("input", inX, LINE_PIXELS);
 
   Image* out = takeObj(newImage(IMAGE_KIND_TAV));
   setTitle(out, "scalepic", title);
@@ -133,23 +125,22 @@ void resize(const char* inName, const char* outName, int outX, int outY, const c
 
 }  // namespace
 
-constexpr ProgramInfo SCALEPIC = {"scalepic", PROGRAM_IMAGE, VERSION_IMAGE, nullptr, "resize begin",
-                                   "scalepic end", scaleUsage, 2, {FILE_IN, FILE_OUT}};
+constexpr ProgramInfo SCALEPIC = {
+    .name = "scalepic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
+    .usage = "Usage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n",
+    .required = 2, .files = {FILE_IN, FILE_OUT}, .beginStamp = "resize begin"};
 
 int main(int argc, char** argv) {
   startProgram(SCALEPIC, argc, argv);
   bool resizing = false;
-  int outX = 0, outY = 0;
+  Resolution res{0, 0};
   const char* title = "";
   while (char letter = nextOption()) {
     switch (letter) {
-      case 'r': {
-        const char* const* v = optionValues(2);
-        outX = atoi(v[0]);
-        outY = atoi(v[1]);
+      case 'r':
+        res = uncheckedResolution();
         resizing = true;
         break;
-      }
       case 'T':
         title = optionValue();
         break;
@@ -158,13 +149,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (resizing && (outX < 1 || outY < 1 || outX > MAX_RES || outY > MAX_RES)) {
-    Error("scalepic: resolution out of range (%d %d)\n", outX, outY);
-    usage();
+  if (resizing) {
+    checkResolution(res, IMG_MAX_RES);
+    checkLineWidth("output", res.x, LINE_PIXELS);
   }
-  if (resizing) widthTrap("output", outX, 4, "line buffer");
   const char* const* names = beginWork();
   if (!resizing) endProgram(copyFile(names[0], names[1]));
-  resize(names[0], names[1], outX, outY, title);
+  resize(names[0], names[1], res.x, res.y, title);
   endProgram(EXIT_OK);
 }

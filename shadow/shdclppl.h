@@ -1,13 +1,18 @@
-// What the near-plane polygons of one cap list share (shdclppl, projectBackward,
-// projectForward): the cap polygon at hand, scratch points, and the working batch.
+// Near-plane polygons: the polygons that close a cap list's shadow volumes at the camera's near
+// plane, and what the two projections of a cap polygon (shdclp0.cpp, shdclp1.cpp) share with
+// them: the cap polygon at hand, scratch points, and the working batch.
 #pragma once
 
 #include <cstdint>
 
-#include "packet/Stream.h"
+#include "packet/PacketFilter.h"
 #include "scene/PolyList.h"
 #include "shadow/shdMath.h"
-#include "shadow/shdRun.h"
+#include "shadow/shdwLits.h"
+
+// The near-plane polygons of a cap list, in shadow lists of at most 2000 polygons and 1999
+// vertices; 0, or 1 after a failure (reported).
+int shdclppl(PolyList* cap, Stream* out, PacketHeader* hdr);
 
 struct ClipState {
   Stream* dstStream;         // the output
@@ -47,7 +52,3 @@ int projectPoints(int sense);
 // Appends the first n points of newv as a near-plane polygon, in reverse order when reversed;
 // 0, or 1 after a failed write.
 int appendNearPolygon(int n, bool reversed);
-
-// The two projections of the cap polygon at hand; 0, or 1 after a failed write.
-int projectBackward();
-int projectForward();

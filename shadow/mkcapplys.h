@@ -1,4 +1,5 @@
-// What the making of one input list's cap lists shares (shdcappl, mkCapPolys, checkCap).
+// The making of one input list's cap lists: what shdcappl, mkCapPolys and checkCap (chckCap.h)
+// share, the polygons' geometry, and the cap polygons of one light.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +35,6 @@ struct CapBuild {
   int32_t* map;           // indexed lists: the cap vertex of each input vertex, -1 while none
 };
 
-// The vertex index of a polygon's vertex k.
-inline int32_t polyVertex(const PolyList* pl, const PolyDesc& d, int k) {
-  return pl->type == PL_SIMPLE ? d.firstVert + k : static_cast<const IndexPolys*>(pl)->vertNums[d.firstVert + k];
-}
-
 // Works out the geometry of every input polygon: the centroid (the mean of its first
 // numVerts - 1 vertices), the unit plane normal by Newell's method, and whether the vertex
 // normals point against it.
@@ -48,15 +44,3 @@ void capGeometry(CapBuild* b);
 // 16-bit counts of a list is written to the cap stream and begun again. 0, or 1 after a failed
 // write (reported).
 int mkCapPolys(CapBuild* b, const int16_t* codes, int light, Stream* capStream);
-
-// Adds one polygon to the cap list if the side its vertex normals point to faces the light; 0,
-// or 1 after a failed write of a full cap list.
-int checkCap(CapBuild* b, const PolyDesc& d, Vec3f c, Vec3f n, int16_t code, int light, Stream* capStream,
-             bool flipped);
-
-// Writes the cap list to the cap stream under the shadow lists' value; 0, or 1 after
-// "umbragen: Error in PL packet write\n".
-int writeCapList(CapBuild* b, Stream* capStream);
-
-// Empties the cap list and, for an indexed one, its vertex map.
-void emptyCapList(CapBuild* b);

@@ -1,0 +1,33 @@
+// The table of shadow-casting lights, and the one rule by which every module finds the
+// direction from a point toward a light.
+#pragma once
+
+#include <cstdint>
+
+#include "shadow/shdMath.h"
+
+// One shadow-casting light.
+struct ShadowLight {
+  uint16_t flags;  // the light's flags; LIGHT_POSITIONAL bits set: it stands at a position
+  Vec3f vector;    // positional: its position; directional: its direction as stored, not normalised
+};
+
+// Gathers the shadow-casting lights from the current light list into lits and lightKnt: none
+// when no light list packet has been read and noDefaultLights is set. 0, or 1 after a message
+// when the light list's vertices cannot be read as positions and directions.
+int getLights();
+
+// The direction toward the light seen from p: a directional light's stored vector; for a
+// positional light the unit vector from p to its position, (0, 0, 0) at the position itself.
+Vec3f getLightDir(const ShadowLight* light, Vec3f p);
+// The same rule for a light taken as positional, whatever its flags.
+Vec3f getPositionalDir(Vec3f position, Vec3f p);
+
+// The light of a light number (a shadow shader's sp): lits[number - lightOffset], the
+// difference taken in 16 bits as the number was made; null after "<who>: light number %d has no
+// light\n" when it names none.
+const ShadowLight* lightOfNumber(int16_t number, const char* who);
+
+// The light number of a shadow shader: its sp in *number; false after "<who>: attribute is no
+// shadow shader\n" when the descriptor is no shader descriptor.
+bool shaderLightNumber(const uint8_t* desc, int16_t* number, const char* who);
