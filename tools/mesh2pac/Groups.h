@@ -18,11 +18,12 @@
 #include "packet/Stream.h"
 #include "scene/AttrList.h"
 #include "scene/PolyList.h"
+#include "scene/listCount.h"
 #include "tools/mesh2pac/Model.h"
 
-// The largest group: the lists count in 16 bits, and a polygon of n corners takes n + 1 vertex
+// The largest group: as many as a list holds, and a polygon of n corners takes n + 1 vertex
 // numbers.
-constexpr int32_t GROUP_MAX = 32767;
+constexpr int32_t GROUP_MAX = LIST_COUNT_MAX;
 constexpr int32_t CORNERS_MAX = GROUP_MAX - 1;
 
 struct GroupCounts {

@@ -49,7 +49,7 @@ AttrDesc* shaderOf(const aiMaterial* m) {
 
 int materialCount(const aiScene* scene) {
   const unsigned n = scene->mMaterials ? scene->mNumMaterials : 0;
-  return n < static_cast<unsigned>(ATTR_MAX - 1) ? static_cast<int>(n) : ATTR_MAX - 1;
+  return n < static_cast<unsigned>(LIST_COUNT_MAX - 1) ? static_cast<int>(n) : LIST_COUNT_MAX - 1;
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "scene/AttrList.h"
+#include "scene/listCount.h"
 
 // The attribute list of the model: one Gouraud shader for each material, in the model's order
-// (at most ATTR_MAX - 1 of them; a mesh of a later material uses the first), and with ground a
+// (at most LIST_COUNT_MAX - 1 of them; a mesh of a later material uses the first), and with ground a
 // last one, of the ground square. A material's shader takes
 //   colour  its diffuse colour, alpha its opacity (default white, opaque);
 //   ka      the mean of its ambient colour (an ambient colour that is missing or black gives

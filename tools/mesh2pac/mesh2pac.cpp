@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,14 +26,10 @@
 
 namespace {
 
-void mesh2pacUsage() {
-  Error("Usage:   mesh2pac [-e x y z] [-a x y z] [-u x y z] [-L dir|point x y z] [-g] inModelFile outPacFile\n");
-  ourExit(EXIT_USAGE);
-}
-
-constexpr ProgramInfo MESH2PAC = {"mesh2pac",      PROGRAM_SHADOW, VERSION_SHADOW, nullptr,
-                                  "mesh2pac begin", "mesh2pac end", mesh2pacUsage,  2,
-                                  {FILE_IN_STD, FILE_OUT_STD}};
+constexpr ProgramInfo MESH2PAC = {
+    .name = "mesh2pac", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
+    .usage = "Usage:   mesh2pac [-e x y z] [-a x y z] [-u x y z] [-L dir|point x y z] [-g] inModelFile outPacFile\n",
+    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD}};
 
 // The ground square: its side is this many times the model's size (the bounding sphere's
 // diameter). It is cut where it comes nearer the eye than this many near distances, so that
@@ -42,21 +38,11 @@ constexpr ProgramInfo MESH2PAC = {"mesh2pac",      PROGRAM_SHADOW, VERSION_SHADO
 constexpr double GROUND_SIZES = 3.0;
 constexpr double GROUND_NEAR = 1.5;
 
-// A real number of the command line: the whole word, finite.
-double realValue(const char* word) {
-  char* end;
-  errno = 0;
-  const double v = strtod(word, &end);
-  if (end == word || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
-    Error("mesh2pac: '%s' is not a number\n", word);
-    usage();
-  }
-  return v;
-}
-
+// The option's next three values: a point or a vector of the model, each a float.
 Vec3d pointValue() {
-  const char* const* v = optionValues(3);
-  return {realValue(v[0]), realValue(v[1]), realValue(v[2])};
+  double v[3];
+  realOptions(3, -FLT_MAX, FLT_MAX, v);
+  return {v[0], v[1], v[2]};
 }
 
 void failWrite(const char* name) {

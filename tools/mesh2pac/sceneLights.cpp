@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "scene/AttrList.h"
+#include "scene/listCount.h"
 #include "scene/LightList.h"
 #include "scene/VertList.h"
 
@@ -39,7 +40,7 @@ void addLight(AccVector<SceneLight>& lights, bool positional, Vec3d v, const uin
     v = unit(v);
     if (!(length(v) > 0.5)) return;
   }
-  if (!finiteFloats(v) || lights.count >= ATTR_MAX) return;
+  if (!finiteFloats(v) || lights.count >= LIST_COUNT_MAX) return;
   SceneLight l{positional, v, {color[0], color[1], color[2], color[3]}};
   lights.push(l, 8);
 }

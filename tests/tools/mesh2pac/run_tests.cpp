@@ -21,9 +21,12 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const Refusal REFUSALS[] = {
     {"too_few_values", {"-e", "1", "2"}, 90, std::string("mesh2pac: '-e' more values expected\n") + USAGE},
-    {"not_a_number", {"-a", "1", "2", "x", "m.obj", "m.pac"}, 90, std::string("mesh2pac: 'x' is not a number\n") + USAGE},
-    {"number_with_trailing_text", {"-a", "1", "2", "3m", "m.obj", "m.pac"}, 90, std::string("mesh2pac: '3m' is not a number\n") + USAGE},
-    {"number_beyond_doubles", {"-e", "1e999", "0", "0", "m.obj", "m.pac"}, 90, std::string("mesh2pac: '1e999' is not a number\n") + USAGE},
+    {"not_a_number", {"-a", "1", "2", "x", "m.obj", "m.pac"}, 90,
+     std::string("mesh2pac: '-a' takes a number from -3.40282e+38 to 3.40282e+38, not 'x'\n") + USAGE},
+    {"number_with_trailing_text", {"-L", "point", "1", "2", "3m", "m.obj", "m.pac"}, 90,
+     std::string("mesh2pac: '-L' takes a number from -3.40282e+38 to 3.40282e+38, not '3m'\n") + USAGE},
+    {"number_beyond_floats", {"-e", "1e39", "0", "0", "m.obj", "m.pac"}, 90,
+     std::string("mesh2pac: '-e' takes a number from -3.40282e+38 to 3.40282e+38, not '1e39'\n") + USAGE},
     {"up_of_no_length", {"-u", "0", "0", "0", "m.obj", "m.pac"}, 90, std::string("mesh2pac: the up vector has no length\n") + USAGE},
     {"unknown_light", {"-L", "spot", "0", "1", "0", "m.obj", "m.pac"}, 90, std::string("mesh2pac: 'spot' is no kind of light: dir or point\n") + USAGE},
     {"light_direction_of_no_length", {"-L", "dir", "0", "0", "0", "m.obj", "m.pac"}, 90,
