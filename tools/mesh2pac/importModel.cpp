@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "modelio/CaughtOutput.h"
 #include "runtime/Error.h"
 #include "runtime/fullIO.h"
 #include "runtime/ourGetEnv.h"
@@ -53,48 +54,6 @@ class RegularFiles : public Assimp::DefaultIOSystem {
     }
     return new CheckedStream(f, name);
   }
-};
-
-// Whatever the library prints itself, on standard output (which may be the scene being
-// written) or standard error (where it would run into this program's messages, without a line
-// end of its own), is caught while it works in an anonymous file, and shown after it as
-// messages of this program: at most LIBRARY_LINES lines of it.
-constexpr int LIBRARY_LINES = 20;
-
-class LibraryOutput {
- public:
-  LibraryOutput() {
-    fflush(stdout);
-    fflush(stderr);
-    caught_ = tmpfile();
-    for (int fd = 1; fd <= 2; ++fd) {
-      saved_[fd - 1] = caught_ ? dup(fd) : -1;
-      if (saved_[fd - 1] >= 0) dup2(fileno(caught_), fd);
-    }
-  }
-  ~LibraryOutput() {
-    fflush(stdout);
-    fflush(stderr);
-    for (int fd = 1; fd <= 2; ++fd) {
-      if (saved_[fd - 1] < 0) continue;
-      dup2(saved_[fd - 1], fd);
-      close(saved_[fd - 1]);
-    }
-    if (!caught_) return;
-    rewind(caught_);
-    char line[512];
-    for (int n = 0; n < LIBRARY_LINES && fgets(line, sizeof line, caught_); ++n) {
-      const size_t len = strlen(line);
-      Error("mesh2pac: the import library says: %s%s", line, len > 0 && line[len - 1] == '\n' ? "" : "\n");
-    }
-    fclose(caught_);
-  }
-  LibraryOutput(const LibraryOutput&) = delete;
-  LibraryOutput& operator=(const LibraryOutput&) = delete;
-
- private:
-  FILE* caught_;
-  int saved_[2];
 };
 
 // The model file itself must be a regular file that can be opened: the library's own message
@@ -159,7 +118,7 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
   setAllocBudget(budget);
   const aiScene* scene;
   {
-    LibraryOutput caught;
+    CaughtOutput caught;
     try {
       if (fromStdin) {
         const std::vector<char> bytes = readStdin();

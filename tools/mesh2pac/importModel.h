@@ -12,7 +12,7 @@
 //  - a memory budget, MESHMEM_KORV MiB (default 2048), that its allocations cannot pass: a file
 //    whose counts claim more than it holds fails instead of taking the machine's memory;
 //  - neither standard output (which may carry the scene) nor standard error: what it prints
-//    itself is shown afterwards as messages ("mesh2pac: the import library says: ...").
+//    itself is shown afterwards as messages (CaughtOutput.h).
 // Node transforms stay in the node graph; normals are made (smooth) where a mesh has none
 // (normals.h). Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
 // "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with
