@@ -21,7 +21,6 @@
 #include "runtime/ourGetEnv.h"
 #include "runtime/regularFile.h"
 #include "tools/mesh2pac/importBudget.h"
-#include "tools/mesh2pac/normals.h"
 
 namespace {
 
@@ -140,7 +139,5 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
     Error("mesh2pac: Cannot read the model '%s': %s\n", name, why && *why ? why : "the import library gives no reason");
     ourExit(EXIT_OPEN_IN);
   }
-  aiScene* own = imp.GetOrphanedScene();
-  makeSmoothNormals(own);
-  return own;
+  return imp.GetOrphanedScene();
 }

@@ -13,8 +13,8 @@
 //    whose counts claim more than it holds fails instead of taking the machine's memory;
 //  - neither standard output (which may carry the scene) nor standard error: what it prints
 //    itself is shown afterwards as messages (CaughtOutput.h).
-// Node transforms stay in the node graph; normals are made (smooth) where a mesh has none
-// (normals.h). Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
+// Node transforms stay in the node graph; normals stay as the file has them (see normals.h).
+// Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
 // "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with
 // "mesh2pac: the model '<name>' needs more than <n> MiB to read (MESHMEM_KORV)\n" and exit 1.
 aiScene* importModel(Assimp::Importer& imp, const char* name);

@@ -22,6 +22,7 @@
 #include "tools/mesh2pac/View.h"
 #include "tools/mesh2pac/importModel.h"
 #include "tools/mesh2pac/materials.h"
+#include "tools/mesh2pac/normals.h"
 #include "tools/mesh2pac/sceneLights.h"
 
 namespace {
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
 
   Assimp::Importer importer;
   aiScene* scene = importModel(importer, names[0]);
+  makeSmoothNormals(scene);
   AccVector<Instance> instances;
   const uint32_t maxVerts = collectInstances(scene, instances);
   const Bounds bounds = modelBounds(instances, requestedUp(req));
