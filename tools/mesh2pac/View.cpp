@@ -8,10 +8,10 @@
 
 namespace {
 
-// Calls f(p) for every face corner of every instance, in the model's coordinates.
+// Calls f(p) for every face corner of every instance, in the model's coordinates; counts the
+// points and lines in *others.
 template <class F>
-void forEachCorner(const AccVector<Instance>& instances, F f) {
-  int64_t others = 0;
+void forEachCorner(const AccVector<Instance>& instances, F f, int64_t* others) {
   for (int32_t i = 0; i < instances.count; ++i) {
     const Instance& in = instances.items[i];
     forEachFace(
@@ -19,7 +19,7 @@ void forEachCorner(const AccVector<Instance>& instances, F f) {
         [&](const unsigned* corners, unsigned n) {
           for (unsigned c = 0; c < n; ++c) f(applyPoint(in.world, toVec(in.mesh->mVertices[corners[c]])));
         },
-        &others);
+        others);
   }
 }
 
@@ -47,15 +47,16 @@ Bounds modelBounds(const AccVector<Instance>& instances, Vec3d up) {
     ++b.corners;
     lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
     hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-  });
+  }, &b.pointsLines);
   if (b.corners == 0) return b;
   b.centre = 0.5 * (lo + hi);
   b.bottom = inf;
+  int64_t others = 0;
   forEachCorner(instances, [&](Vec3d p) {
     if (!finite(p)) return;
     b.radius = std::fmax(b.radius, length(p - b.centre));
     b.bottom = std::fmin(b.bottom, dot(p, up));
-  });
+  }, &others);
   return b;
 }
 

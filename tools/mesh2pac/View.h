@@ -24,6 +24,7 @@ struct ViewRequest {
 // The extent of the model's face corners, in the model's coordinates.
 struct Bounds {
   int64_t corners = 0;         // face corners with finite coordinates
+  int64_t pointsLines = 0;     // faces of 1 or 2 corners
   Vec3d centre{0, 0, 0};       // the middle of their box
   double radius = 0;           // the largest distance of one from the centre
   double bottom = 0;           // the smallest height of one along the up vector

@@ -125,8 +125,11 @@ void warnLeftOut(const GroupCounts& c) {
           static_cast<long>(CORNERS_MAX));
 }
 
-[[noreturn]] void noFaces(const char* name) {
-  Error("mesh2pac: the model '%s' has no faces to convert\n", name);
+[[noreturn]] void noFaces(const char* name, int64_t pointsLines) {
+  if (pointsLines)
+    Error("mesh2pac: the model '%s' has no faces to convert, only points and lines (%ld)\n", name, static_cast<long>(pointsLines));
+  else
+    Error("mesh2pac: the model '%s' has no faces to convert\n", name);
   ourExit(EXIT_GEOMETRY);
 }
 
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
   AccVector<Instance> instances;
   const uint32_t maxVerts = collectInstances(scene, instances);
   const Bounds bounds = modelBounds(instances, requestedUp(req));
-  if (bounds.corners == 0) noFaces(names[0]);
+  if (bounds.corners == 0) noFaces(names[0], bounds.pointsLines);
   const View view = makeView(req, bounds);
 
   // The near plane halfway between the eye and the nearest corner; a model that reaches the
@@ -211,7 +214,7 @@ int main(int argc, char** argv) {
     if (addInstance(groups, in, view.toViewer, materialAttr(shaders, ground, in.mesh->mMaterialIndex)))
       failWrite(names[1]);
   }
-  if (polygonsSoFar(groups) == 0) noFaces(names[0]);
+  if (polygonsSoFar(groups) == 0) noFaces(names[0], 0);
   if (ground) {
     Vec3d corners[5];
     const int n = groundPolygon(bounds, view, GROUND_NEAR * near, corners);

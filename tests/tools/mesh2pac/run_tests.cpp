@@ -72,10 +72,10 @@ const BadModel BAD_MODELS[] = {
      "mesh2pac: Cannot read the model 'm.dat': No suitable reader found for the file format of file \"m.dat\".\n"},
     {"not_what_its_name_says", "m.ply", "these are not the bytes of a model\n", {}, 10,
      "mesh2pac: Cannot read the model 'm.ply': Invalid .ply file: Incorrect magic number (expected 'ply' or 'PLY').\n"},
-    // The vertices that are there, and no face.
+    // The vertices that are there, and a face the library makes a point of.
     {"cut_short", "m.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
                   "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n", {}, 91,
-     "mesh2pac: the model 'm.ply' has no faces to convert\n"},
+     "mesh2pac: the model 'm.ply' has no faces to convert, only points and lines (1)\n"},
     // A header that claims a billion vertices, and 12 bytes of them.
     {"counts_beyond_the_memory_budget", "m.ply",
      std::string("ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\n"
@@ -84,7 +84,7 @@ const BadModel BAD_MODELS[] = {
     {"a_smaller_budget", "m.obj", TRIANGLE, {"MESHMEM_KORV", "1"}, 1,
      "mesh2pac: the model 'm.obj' needs more than 1 MiB to read (MESHMEM_KORV)\n"},
     {"only_points_and_lines", "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1\nl 2 3\n", {}, 91,
-     "mesh2pac: the model 'm.obj' has no faces to convert\n"},
+     "mesh2pac: the model 'm.obj' has no faces to convert, only points and lines (2)\n"},
 };
 
 class BadModels : public Mesh2pac, public ::testing::WithParamInterface<BadModel> {};
