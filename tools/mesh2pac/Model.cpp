@@ -1,6 +1,8 @@
 // The model's mesh instances.
 #include "tools/mesh2pac/Model.h"
 
+#include "runtime/getBytes.h"
+
 namespace {
 
 Affine toAffine(const aiMatrix4x4& t) {
@@ -14,6 +16,18 @@ struct Pending {
 };
 
 }  // namespace
+
+void initMarks(VertexMarks& m, uint32_t maxVerts) {
+  m.room = maxVerts;
+  m.mark = static_cast<uint32_t*>(getLBytes(sizeof(uint32_t) * static_cast<uint64_t>(maxVerts > 0 ? maxVerts : 1)));
+  for (uint32_t i = 0; i < maxVerts; ++i) m.mark[i] = 0;
+  m.stamp = 0;
+}
+
+void freeMarks(VertexMarks& m) {
+  freeBytes(m.mark);
+  m.mark = nullptr;
+}
 
 Affine nodeToModel(const aiNode* node) {
   Affine a = identityAffine();

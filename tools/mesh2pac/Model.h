@@ -42,3 +42,31 @@ void forEachFace(const Instance& in, F f, int64_t* others) {
 }
 
 inline Vec3d toVec(const aiVector3D& v) { return {v.x, v.y, v.z}; }
+
+// Marks of the vertices of one mesh at a time, for visiting each vertex that faces use once.
+struct VertexMarks {
+  uint32_t* mark;  // per vertex: stamp when marked
+  uint32_t room;   // vertices
+  uint32_t stamp;
+};
+void initMarks(VertexMarks& m, uint32_t maxVerts);
+void freeMarks(VertexMarks& m);
+
+// Calls f(i) once for each vertex i of the instance's mesh that a face of 3 or more corners
+// uses (in the order of the vertices), after counting the points and lines in *others.
+template <class F>
+void forEachFaceVertex(const Instance& in, VertexMarks& m, F f, int64_t* others) {
+  if (++m.stamp == 0) {
+    for (uint32_t i = 0; i < m.room; ++i) m.mark[i] = 0;
+    m.stamp = 1;
+  }
+  forEachFace(
+      in,
+      [&](const unsigned* corners, unsigned n) {
+        for (unsigned c = 0; c < n; ++c) m.mark[corners[c]] = m.stamp;
+      },
+      others);
+  const unsigned nv = in.mesh->mNumVertices;
+  for (unsigned i = 0; i < nv && i < m.room; ++i)
+    if (m.mark[i] == m.stamp) f(i);
+}

@@ -8,18 +8,14 @@
 
 namespace {
 
-// Calls f(p) for every face corner of every instance, in the model's coordinates; counts the
-// points and lines in *others.
+// Calls f(p) for every vertex of every instance that its faces use, in the model's coordinates;
+// counts the points and lines in *others.
 template <class F>
-void forEachCorner(const AccVector<Instance>& instances, F f, int64_t* others) {
+void forEachCorner(const AccVector<Instance>& instances, VertexMarks& marks, F f, int64_t* others) {
   for (int32_t i = 0; i < instances.count; ++i) {
     const Instance& in = instances.items[i];
-    forEachFace(
-        in,
-        [&](const unsigned* corners, unsigned n) {
-          for (unsigned c = 0; c < n; ++c) f(applyPoint(in.world, toVec(in.mesh->mVertices[corners[c]])));
-        },
-        others);
+    forEachFaceVertex(
+        in, marks, [&](unsigned v) { f(applyPoint(in.world, toVec(in.mesh->mVertices[v]))); }, others);
   }
 }
 
@@ -38,25 +34,36 @@ Vec3d turnFromY(Vec3d u, Vec3d v) {
 
 Vec3d requestedUp(const ViewRequest& req) { return req.hasUp ? unit(req.up) : Vec3d{0, 1, 0}; }
 
-Bounds modelBounds(const AccVector<Instance>& instances, Vec3d up) {
+Bounds modelBounds(const AccVector<Instance>& instances, uint32_t maxVerts, Vec3d up) {
   Bounds b;
   const double inf = std::numeric_limits<double>::infinity();
   Vec3d lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-  forEachCorner(instances, [&](Vec3d p) {
-    if (!finite(p)) return;
-    ++b.corners;
-    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
-    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
-  }, &b.pointsLines);
-  if (b.corners == 0) return b;
-  b.centre = 0.5 * (lo + hi);
-  b.bottom = inf;
-  int64_t others = 0;
-  forEachCorner(instances, [&](Vec3d p) {
-    if (!finite(p)) return;
-    b.radius = std::fmax(b.radius, length(p - b.centre));
-    b.bottom = std::fmin(b.bottom, dot(p, up));
-  }, &others);
+  VertexMarks marks;
+  initMarks(marks, maxVerts);
+  forEachCorner(
+      instances, marks,
+      [&](Vec3d p) {
+        if (!finite(p)) return;
+        ++b.corners;
+        lo = {p.x < lo.x ? p.x : lo.x, p.y < lo.y ? p.y : lo.y, p.z < lo.z ? p.z : lo.z};
+        hi = {p.x > hi.x ? p.x : hi.x, p.y > hi.y ? p.y : hi.y, p.z > hi.z ? p.z : hi.z};
+      },
+      &b.pointsLines);
+  if (b.corners > 0) {
+    b.centre = 0.5 * (lo + hi);
+    b.bottom = inf;
+    int64_t others = 0;
+    forEachCorner(
+        instances, marks,
+        [&](Vec3d p) {
+          if (!finite(p)) return;
+          const double d = length(p - b.centre), h = dot(p, up);
+          if (d > b.radius) b.radius = d;
+          if (h < b.bottom) b.bottom = h;
+        },
+        &others);
+  }
+  freeMarks(marks);
   return b;
 }
 

@@ -30,8 +30,9 @@ struct Bounds {
   double bottom = 0;           // the smallest height of one along the up vector
 };
 
-// The bounds of every instance's face corners; up is the unit up vector.
-Bounds modelBounds(const AccVector<Instance>& instances, Vec3d up);
+// The bounds of every instance's face corners; up is the unit up vector, maxVerts the most
+// vertices of a mesh.
+Bounds modelBounds(const AccVector<Instance>& instances, uint32_t maxVerts, Vec3d up);
 
 struct View {
   Vec3d eye, at, up;  // in the model's coordinates; up of unit length

@@ -52,22 +52,23 @@ void failWrite(const char* name) {
 }
 
 // The smallest depth (z) of a face corner in the viewer's coordinates.
-double nearestDepth(const AccVector<Instance>& instances, const Affine& toViewer) {
+double nearestDepth(const AccVector<Instance>& instances, uint32_t maxVerts, const Affine& toViewer) {
   double minZ = INFINITY;
   int64_t others = 0;
+  VertexMarks marks;
+  initMarks(marks, maxVerts);
   for (int32_t i = 0; i < instances.count; ++i) {
     const Instance& in = instances.items[i];
     const Affine a = compose(toViewer, in.world);
-    forEachFace(
-        in,
-        [&](const unsigned* corners, unsigned n) {
-          for (unsigned c = 0; c < n; ++c) {
-            const double z = applyPoint(a, toVec(in.mesh->mVertices[corners[c]])).z;
-            if (std::isfinite(z)) minZ = std::fmin(minZ, z);
-          }
+    forEachFaceVertex(
+        in, marks,
+        [&](unsigned v) {
+          const double z = applyPoint(a, toVec(in.mesh->mVertices[v])).z;
+          if (z < minZ) minZ = z;
         },
         &others);
   }
+  freeMarks(marks);
   return minZ;
 }
 
@@ -187,13 +188,13 @@ int main(int argc, char** argv) {
   makeSmoothNormals(scene);
   AccVector<Instance> instances;
   const uint32_t maxVerts = collectInstances(scene, instances);
-  const Bounds bounds = modelBounds(instances, requestedUp(req));
+  const Bounds bounds = modelBounds(instances, maxVerts, requestedUp(req));
   if (bounds.corners == 0) noFaces(names[0], bounds.pointsLines);
   const View view = makeView(req, bounds);
 
   // The near plane halfway between the eye and the nearest corner; a model that reaches the
   // eye is cut there.
-  const double minZ = nearestDepth(instances, view.toViewer);
+  const double minZ = nearestDepth(instances, maxVerts, view.toViewer);
   double near = 0.5 * minZ;
   if (!(minZ > 0.0)) {
     near = 1e-3 * (bounds.radius > 0.0 ? bounds.radius : 1.0);
