@@ -373,7 +373,8 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
   EXPECT_EQ(run(launch({"picinfo", "fifo"})).ending, "exit 10");
 }
 
-// A write beyond the file-size limit fails as a write error, and takes nothing with it.
+// A write beyond the file-size limit fails as a write error, and takes nothing with it. The
+// image streams' first write after the 1 KB header brings the file to 16 KiB: 15360 bytes.
 TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
   writeFile(work.file("big"), std::string(20000, 'b'));
   struct Case {
@@ -382,8 +383,8 @@ TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
   };
   const std::vector<Case> cases = {
       {{"scalepic", "big", "out"}, "exit 14", "copyFile: Error writing file 'out'\n"},
-      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "exit 1", "fileFlush: write error (32766 bytes)\n"},
-      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "exit 1", "fileFlush: write error (16384 bytes)\n"},
+      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "exit 1", "fileFlush: write error (15360 bytes)\n"},
+      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "exit 1", "fileFlush: write error (15360 bytes)\n"},
       {{"pic2png", "noisy.pic", "out"}, "exit 14", "pic2png: Error writing 'out': File too large\n"},
       {{"mksample", "out", "b.png"}, "exit 14", "mksample: Error writing 'b.png': File too large\n"},
   };
