@@ -1,4 +1,4 @@
-// The model as the import library gives it, seen as mesh instances: each mesh that a node of the
+// The model as the model library gives it, seen as mesh instances: each mesh that a node of the
 // node graph names, with the node's transform composed down from the root. A mesh that several
 // nodes name is an instance for each; one that no node names is not part of the scene.
 #pragma once

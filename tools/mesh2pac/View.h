@@ -2,7 +2,7 @@
 // coordinates, given or framed, and the map that carries the model into the viewer's
 // coordinates (the eye at the origin looking along +z, y up, x to the right).
 //
-// The model's coordinates are right-handed (those of the import library); the viewer's are the
+// The model's coordinates are right-handed (those of the model library); the viewer's are the
 // left-handed frame of the scene tools. The map between them turns the model so that what lies
 // to the right of the line of sight, seen upright, gets a larger x: the picture is never a
 // mirror image of the model. It reverses the sense of turn, so the writer reverses the order

@@ -1,4 +1,4 @@
-// The memory budget of the import library. The library allocates through operator new, which
+// The memory budget of the model library. The library allocates through operator new, which
 // this program replaces: each block counts against the budget, and one that would pass it is
 // refused with std::bad_alloc, which the library reports as a failed import. Without it, a
 // model of a few bytes whose header claims a billion vertices takes tens of GB before its data
@@ -61,7 +61,7 @@ void operator delete[](void* p, size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
-// Under the leak checker of a sanitizer build: the import library leaves a few blocks behind
+// Under the leak checker of a sanitizer build: the model library leaves a few blocks behind
 // on some of its failure paths (a broken LightWave or AMF file, an Irrlicht scene without
 // meshes). They are the library's, not this program's; the hooks keep them out of the report,
 // and the report of what was kept out off standard error.

@@ -1,4 +1,4 @@
-// Reading a model through the import library, within the guards of importModel.h.
+// Reading a model through the model library, within the guards of importModel.h.
 #include "tools/mesh2pac/importModel.h"
 
 #include <assimp/DefaultIOStream.h>
@@ -10,12 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "modelio/CaughtOutput.h"
+#include "modelio/LibraryCall.h"
 #include "runtime/Error.h"
 #include "runtime/fullIO.h"
 #include "runtime/ourGetEnv.h"
@@ -115,16 +116,15 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
   // surface.
   imp.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
   setAllocBudget(budget);
+  std::vector<char> bytes;
+  if (fromStdin) bytes = readStdin();
+  char crash[PATH_MAX + 64];
+  snprintf(crash, sizeof crash, "mesh2pac: the model library crashed reading the model '%s'\n", name);
   const aiScene* scene;
   {
-    CaughtOutput caught;
+    LibraryCall call(crash, EXIT_OPEN_IN);
     try {
-      if (fromStdin) {
-        const std::vector<char> bytes = readStdin();
-        scene = imp.ReadFileFromMemory(bytes.data(), bytes.size(), IMPORT_STEPS);
-      } else {
-        scene = imp.ReadFile(name, IMPORT_STEPS);
-      }
+      scene = fromStdin ? imp.ReadFileFromMemory(bytes.data(), bytes.size(), IMPORT_STEPS) : imp.ReadFile(name, IMPORT_STEPS);
     } catch (const std::bad_alloc&) {
       scene = nullptr;
     }
@@ -136,7 +136,7 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
   }
   if (!scene) {
     const char* why = imp.GetErrorString();
-    Error("mesh2pac: Cannot read the model '%s': %s\n", name, why && *why ? why : "the import library gives no reason");
+    Error("mesh2pac: Cannot read the model '%s': %s\n", name, why && *why ? why : "the model library gives no reason");
     ourExit(EXIT_OPEN_IN);
   }
   return imp.GetOrphanedScene();

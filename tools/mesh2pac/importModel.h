@@ -1,4 +1,4 @@
-// Reading a model through the import library: every format it knows, with the post-processing
+// Reading a model through the model library: every format it knows, with the post-processing
 // mesh2pac relies on, and the guards that keep a damaged or hostile file from hurting the run.
 #pragma once
 
@@ -12,7 +12,9 @@
 //  - a memory budget, MESHMEM_KORV MiB (default 2048), that its allocations cannot pass: a file
 //    whose counts claim more than it holds fails instead of taking the machine's memory;
 //  - neither standard output (which may carry the scene) nor standard error: what it prints
-//    itself is shown afterwards as messages (CaughtOutput.h).
+//    itself is shown afterwards as messages (LibraryCall.h);
+//  - a crash inside it (a stack run out on a node graph nested too deep, say) ends the run with
+//    "mesh2pac: the model library crashed reading the model '<name>'\n" and exit 10.
 // Node transforms stay in the node graph; normals stay as the file has them (see normals.h).
 // Returns the scene, which the caller owns (delete). A file the library cannot read ends the run with its reason and exit 10:
 // "mesh2pac: Cannot read the model '<name>': <reason>\n"; one that passes the budget with

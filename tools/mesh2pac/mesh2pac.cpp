@@ -1,4 +1,4 @@
-// mesh2pac: a model of any format the import library reads, as a scene packet file for the
+// mesh2pac: a model of any format the model library reads, as a scene packet file for the
 // scene tools: the model carried into the viewer's coordinates (framed, or seen as the command
 // line says), its faces as polygon groups, its materials as Gouraud shaders, its lights or a
 // default one, a camera whose near distance keeps the model in front of it, and on request a

@@ -8,6 +8,6 @@
 // Newell's method), over every vertex of the mesh at the same place, so that a seam of texture
 // coordinates makes no crease. The normals are the mesh's, freed with it.
 //
-// The import library makes its own only for meshes whose faces share no vertex: on a mesh of
+// The model library makes its own only for meshes whose faces share no vertex: on a mesh of
 // shared vertices each vertex gets the normal of the last face that names it.
 void makeSmoothNormals(aiScene* scene);

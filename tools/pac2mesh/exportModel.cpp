@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "modelio/CaughtOutput.h"
+#include "modelio/LibraryCall.h"
 #include "runtime/Error.h"
 #include "runtime/fullIO.h"
 #include "runtime/open.h"
@@ -118,7 +118,7 @@ void exportMeshes(const SceneMeshes& meshes, const ModelFormat& format, const ch
   Assimp::Exporter exporter;
   const aiExportDataBlob* blob;
   {
-    CaughtOutput caught;
+    LibraryCall call("pac2mesh: the model library crashed writing the model\n", EXIT_WRITE);
     blob = exporter.ExportToBlob(scene, format.exporter, format.triangles ? aiProcess_Triangulate : 0u);
   }
   delete scene;

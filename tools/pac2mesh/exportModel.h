@@ -1,4 +1,4 @@
-// Writing gathered meshes as a model file through the import library's exporters.
+// Writing gathered meshes as a model file through the model library's exporters.
 #pragma once
 
 #include "tools/pac2mesh/SceneMeshes.h"

@@ -1,7 +1,7 @@
 // pac2mesh: a scene packet file as a model file that any 3D viewer opens: the scene's polygons,
 // or with -s only the shadow polygons that umbragen made, so that the shadow volumes can be
 // looked at from every side. The format is told by the output's name (.obj, .ply, .stl, .glb)
-// or by -f; the model is written through the import library's exporters.
+// or by -f; the model is written through the model library's exporters.
 //
 // The scene is read a packet group at a time; the model is held whole (the exporters write a
 // whole scene).

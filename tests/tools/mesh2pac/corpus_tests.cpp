@@ -124,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Models, KnownModels, ::testing::ValuesIn(KNOWN), [](con
   return n;
 });
 
-// The import library prints a line of its own on this file: it is shown as a message, and the
+// The model library prints a line of its own on this file: it is shown as a message, and the
 // scene on standard output does not get it.
 TEST_F(Mesh2pac, WhatTheImportLibraryPrintsStaysOffStandardOutput) {
   if (corpusDir().empty()) GTEST_SKIP() << "the model corpus is not installed (" << KORV_MODEL_CORPUS << ")";
   const RunResult r = mesh2pac({corpusDir() + "/OpenGEX/empty_camera.ogex", "-"});
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("mesh2pac: the import library says: nullptr returned by creating DDLNode.\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("mesh2pac: the model library says: nullptr returned by creating DDLNode.\n", 0), 0u) << r.err;
 }
 
 }  // namespace

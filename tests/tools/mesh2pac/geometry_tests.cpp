@@ -245,7 +245,7 @@ TEST_F(Mesh2pac, AModelBeyondTheListCountsComesOutInGroups) {
 }
 
 TEST_F(Mesh2pac, FacesBeyondTheCountsOrTheFloatsAreLeftOutWithAWarning) {
-  // A face of 32767 corners (as many as the import library takes) is one more than a polygon
+  // A face of 32767 corners (as many as the model library takes) is one more than a polygon
   // list's vertex numbers hold with the closing one.
   std::ostringstream o;
   o << SQUARE << "f 1 2 3 4\n";

@@ -113,6 +113,24 @@ TEST_F(Mesh2pac, TheModelMayComeFromStandardInputAndTheSceneGoToStandardOutput) 
   EXPECT_EQ(r.out, readFile(file("m.pac")));
 }
 
+// A glTF file whose 100000 nodes each hold the next: the model library walks the graph by
+// recursion, and runs out of stack. The run ends with a message instead of a crash (or, where
+// the stack is large enough, the model is found to have no faces).
+TEST_F(Mesh2pac, ACrashInsideTheModelLibraryEndsTheRunWithAMessage) {
+  std::string nodes;
+  for (int i = 0; i < 100000; ++i) nodes += i + 1 < 100000 ? "{\"children\":[" + std::to_string(i + 1) + "]}," : "{}";
+  writeFile(file("deep.gltf"), R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)" + nodes + "]}");
+  writeFile(file("m.pac"), "an old output");
+  const RunResult r = mesh2pac({"deep.gltf", "m.pac"});
+  if (r.exitCode == 91) {
+    EXPECT_EQ(r.err, "mesh2pac: the model 'deep.gltf' has no faces to convert\n");
+  } else {
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_EQ(r.err, "mesh2pac: the model library crashed reading the model 'deep.gltf'\n");
+  }
+  EXPECT_EQ(readFile(file("m.pac")), "an old output");
+}
+
 // A model may name any file for its materials: one that is not a regular file is not there,
 // and the run goes on without waiting on it.
 TEST_F(Mesh2pac, AMaterialFileThatIsAFifoIsNotWaitedOn) {
