@@ -1,6 +1,7 @@
 // Calls into the model library: its printing caught, its crashes ended with a message.
 #include "modelio/LibraryCall.h"
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,14 +16,15 @@ constexpr int CRASH_SIGNALS[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // What the crash handler writes, and where: set before the library is called, read only by the
 // handler, which runs on a stack of its own (the library's may be the one that ran out).
 const char* crashText = nullptr;
+const char* timeText = nullptr;
 int crashFd = 2;
 int crashExit = 1;
 alignas(16) char crashStack[64 * 1024];
 
-void onCrash(int) {
-  if (crashText) {
-    const size_t n = strlen(crashText);
-    ssize_t w = write(crashFd, crashText, n);
+void onCrash(int sig) {
+  const char* text = sig == SIGPROF ? timeText : crashText;
+  if (text) {
+    const ssize_t w = write(crashFd, text, strlen(text));
     (void)w;
   }
   _exit(crashExit);
@@ -30,7 +32,7 @@ void onCrash(int) {
 
 }  // namespace
 
-LibraryCall::LibraryCall(const char* crashMessage, int crashCode) {
+LibraryCall::LibraryCall(const char* crashMessage, int crashCode, unsigned cpuSeconds, const char* timeMessage) {
   fflush(stdout);
   fflush(stderr);
   // Without an anonymous file the library's lines go where they would have gone.
@@ -40,6 +42,7 @@ LibraryCall::LibraryCall(const char* crashMessage, int crashCode) {
     if (saved_[fd - 1] >= 0) dup2(fileno(caught_), fd);
   }
   crashText = crashMessage;
+  timeText = timeMessage;
   crashFd = saved_[1] >= 0 ? saved_[1] : 2;
   crashExit = crashCode;
   stack_t ss{};
@@ -51,11 +54,18 @@ LibraryCall::LibraryCall(const char* crashMessage, int crashCode) {
   sa.sa_flags = SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int i = 0; i < 5; ++i) sigaction(CRASH_SIGNALS[i], &sa, &old_[i]);
+  sigaction(SIGPROF, &sa, &old_[5]);
+  itimerval limit{};
+  limit.it_value.tv_sec = cpuSeconds;
+  setitimer(ITIMER_PROF, &limit, nullptr);
 }
 
 LibraryCall::~LibraryCall() {
+  const itimerval none{};
+  setitimer(ITIMER_PROF, &none, nullptr);
   for (int i = 0; i < 5; ++i) sigaction(CRASH_SIGNALS[i], &old_[i], nullptr);
-  crashText = nullptr;
+  sigaction(SIGPROF, &old_[5], nullptr);
+  crashText = timeText = nullptr;
   fflush(stdout);
   fflush(stderr);
   for (int fd = 1; fd <= 2; ++fd) {

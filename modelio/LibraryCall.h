@@ -16,10 +16,12 @@ constexpr int CAUGHT_LINES = 20;
 //    recursion), an arithmetic fault or an abort ends the run: crashMessage is written to
 //    standard error as it was before (a crash leaves no safe way to the message file of the
 //    ERROR setting) and the process ends with crashCode. Nothing of the run's outputs is made
-//    while the library works, so nothing is left behind.
+//    while the library works, so nothing is left behind;
+//  - with cpuSeconds above 0, the library may take that much processor time: a call that goes
+//    on longer (a loop on a damaged file) ends the run in the same way with timeMessage.
 class LibraryCall {
  public:
-  LibraryCall(const char* crashMessage, int crashCode);
+  LibraryCall(const char* crashMessage, int crashCode, unsigned cpuSeconds = 0, const char* timeMessage = nullptr);
   ~LibraryCall();
   LibraryCall(const LibraryCall&) = delete;
   LibraryCall& operator=(const LibraryCall&) = delete;
@@ -27,5 +29,5 @@ class LibraryCall {
  private:
   FILE* caught_;
   int saved_[2];
-  struct sigaction old_[5];
+  struct sigaction old_[6];
 };

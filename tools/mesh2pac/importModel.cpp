@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "modelio/LibraryCall.h"
@@ -26,11 +27,41 @@
 namespace {
 
 constexpr size_t DEFAULT_BUDGET_MIB = 2048;
+constexpr long long DEFAULT_SECONDS = 600;
 
-// The library's own stream over a file this program has opened and checked.
+// The library's own stream over a file this program has opened and checked, which ends a
+// reading that goes round in a circle: some of the library's readers, on a damaged file, seek
+// back and read the same bytes without end. A stream read many times over, or read in far more
+// calls than it has bytes, throws; the library reports that as the reason the file cannot be
+// read.
 class CheckedStream : public Assimp::DefaultIOStream {
  public:
-  CheckedStream(FILE* f, const char* name) : DefaultIOStream(f, name) {}
+  CheckedStream(FILE* f, const char* name, uint64_t size)
+      : DefaultIOStream(f, name),
+        byteRoom_(READS_OVER * size + READ_SLACK),
+        callRoom_(CALLS_PER_BYTE * size + CALL_SLACK) {}
+
+  size_t Read(void* buffer, size_t size, size_t count) override {
+    const size_t n = DefaultIOStream::Read(buffer, size, count);
+    spend(static_cast<uint64_t>(n) * size);
+    return n;
+  }
+  aiReturn Seek(size_t offset, aiOrigin origin) override {
+    spend(0);
+    return DefaultIOStream::Seek(offset, origin);
+  }
+
+ private:
+  static constexpr uint64_t READS_OVER = 16, READ_SLACK = 16u << 20, CALLS_PER_BYTE = 4, CALL_SLACK = 1u << 20;
+
+  void spend(uint64_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ > byteRoom_ || ++calls_ > callRoom_)
+      throw std::runtime_error("the model library reads the file over and over without end (a damaged file)");
+  }
+
+  uint64_t bytes_ = 0, calls_ = 0;
+  const uint64_t byteRoom_, callRoom_;
 };
 
 // The library's files, opened only when they are regular files and only for reading: a model
@@ -47,12 +78,13 @@ class RegularFiles : public Assimp::DefaultIOSystem {
     if (!mode || mode[0] != 'r' || strchr(mode, '+')) return nullptr;
     const int fd = open(name, O_RDONLY | O_CLOEXEC | O_REGULAR_CHECK);
     if (fd < 0) return nullptr;
-    FILE* f = notRegular(fd) ? nullptr : fdopen(fd, "rb");
+    struct stat st;
+    FILE* f = notRegular(fd) || fstat(fd, &st) != 0 ? nullptr : fdopen(fd, "rb");
     if (!f) {
       close(fd);
       return nullptr;
     }
-    return new CheckedStream(f, name);
+    return new CheckedStream(f, name, static_cast<uint64_t>(st.st_size));
   }
 };
 
@@ -95,17 +127,22 @@ std::vector<char> readStdin() {
 // are made anew (the library's own smooth normals are wrong on shared vertices: normals.h).
 constexpr unsigned IMPORT_STEPS = aiProcess_ValidateDataStructure | aiProcess_FindInvalidData;
 
-}  // namespace
-
-size_t importBudget() {
-  const char* v = ourGetEnv("MESHMEM_KORV");
+// A setting that is a positive whole number, at most most; else def.
+long long positiveSetting(const char* name, long long def, long long most) {
+  const char* v = ourGetEnv(name);
   if (v) {
     char* end;
-    const long long mib = strtoll(v, &end, 10);
-    if (end != v && *end == 0 && mib > 0) return static_cast<size_t>(mib < (1ll << 30) ? mib : 1ll << 30) << 20;
+    const long long n = strtoll(v, &end, 10);
+    if (end != v && *end == 0 && n > 0) return n < most ? n : most;
   }
-  return DEFAULT_BUDGET_MIB << 20;
+  return def;
 }
+
+}  // namespace
+
+size_t importBudget() { return static_cast<size_t>(positiveSetting("MESHMEM_KORV", DEFAULT_BUDGET_MIB, 1ll << 30)) << 20; }
+
+unsigned importSeconds() { return static_cast<unsigned>(positiveSetting("MESHTIME_KORV", DEFAULT_SECONDS, 1ll << 30)); }
 
 aiScene* importModel(Assimp::Importer& imp, const char* name) {
   const bool fromStdin = strcmp(name, "-") == 0;
@@ -118,11 +155,14 @@ aiScene* importModel(Assimp::Importer& imp, const char* name) {
   setAllocBudget(budget);
   std::vector<char> bytes;
   if (fromStdin) bytes = readStdin();
-  char crash[PATH_MAX + 64];
+  char crash[PATH_MAX + 64], late[PATH_MAX + 128];
   snprintf(crash, sizeof crash, "mesh2pac: the model library crashed reading the model '%s'\n", name);
+  const unsigned seconds = importSeconds();
+  snprintf(late, sizeof late, "mesh2pac: the model library was still reading the model '%s' after %u s (MESHTIME_KORV)\n",
+           name, seconds);
   const aiScene* scene;
   {
-    LibraryCall call(crash, EXIT_OPEN_IN);
+    LibraryCall call(crash, EXIT_OPEN_IN, seconds, late);
     try {
       scene = fromStdin ? imp.ReadFileFromMemory(bytes.data(), bytes.size(), IMPORT_STEPS) : imp.ReadFile(name, IMPORT_STEPS);
     } catch (const std::bad_alloc&) {

@@ -57,6 +57,10 @@ TEST_P(Refusals, EndWithTheirMessageAndCodeAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Refusals, ::testing::ValuesIn(REFUSALS), [](const auto& info) { return std::string(info.param.name); });
 
+const std::string LOOPING_PLY =
+    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+    "property list uchar int vertex_indices\nend_heade\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
 struct BadModel {
   const char* name;
   std::string model;  // its file name
@@ -81,6 +85,11 @@ const BadModel BAD_MODELS[] = {
      std::string("ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\n"
                  "property float z\nend_header\n") + std::string(12, '\0'),
      {}, 1, "mesh2pac: the model 'm.ply' needs more than 2048 MiB to read (MESHMEM_KORV)\n"},
+    // The model library's reader goes back to the start of the file again and again when the
+    // header has no end.
+    {"read_over_and_over", "m.ply", LOOPING_PLY, {}, 10,
+     "mesh2pac: Cannot read the model 'm.ply': the model library reads the file over and over without end (a damaged "
+     "file)\n"},
     {"a_smaller_budget", "m.obj", TRIANGLE, {"MESHMEM_KORV", "1"}, 1,
      "mesh2pac: the model 'm.obj' needs more than 1 MiB to read (MESHMEM_KORV)\n"},
     {"only_points_and_lines", "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1\nl 2 3\n", {}, 91,
@@ -129,6 +138,15 @@ TEST_F(Mesh2pac, ACrashInsideTheModelLibraryEndsTheRunWithAMessage) {
     EXPECT_EQ(r.err, "mesh2pac: the model library crashed reading the model 'deep.gltf'\n");
   }
   EXPECT_EQ(readFile(file("m.pac")), "an old output");
+}
+
+// From standard input the library reads a block of memory, not a file it could be seen to read
+// over and over: the time it may take stops the same loop.
+TEST_F(Mesh2pac, AReadingThatDoesNotEndIsStoppedAfterItsTime) {
+  const RunResult r = mesh2pac({"-", "m.pac"}, {{"MESHTIME_KORV", "1"}}, LOOPING_PLY);
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_EQ(r.err, "mesh2pac: the model library was still reading the model '-' after 1 s (MESHTIME_KORV)\n");
+  EXPECT_FALSE(fileExists(file("m.pac")));
 }
 
 // A model may name any file for its materials: one that is not a regular file is not there,
