@@ -1,13 +1,11 @@
-// Points, directions and affine maps in double precision: the model's node transforms and the
-// map into the viewer's coordinates are composed and applied in doubles, and only the results
-// are rounded to the scene's floats.
+// Points, directions (the scene library's Vec3d) and affine maps in double precision: the
+// model's node transforms and the map into the viewer's coordinates are composed and applied
+// in doubles, and only the results are rounded to the scene's floats.
 #pragma once
 
 #include <cmath>
 
-struct Vec3d {
-  double x, y, z;
-};
+#include "scene/Vertex.h"
 
 inline Vec3d operator+(Vec3d a, Vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3d operator-(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -7,11 +7,12 @@
 
 #include "runtime/getBytes.h"
 #include "scene/VertList.h"
+#include "scene/Vertex.h"
 #include "tools/mesh2pac/floatHash.h"
 
 namespace {
 
-constexpr int VARS = 6;
+constexpr int VARS = VERT_VARS;
 constexpr int32_t MAP_BAD = -2;  // a vertex that is no finite point
 // The join table has at least twice as many slots as a group has vertices, so a probe ends
 // after a few steps; a power of two, so that a hash picks a slot with a mask.
@@ -23,16 +24,6 @@ float asFloat(double v, bool* ok) {
     return 0.0f;
   }
   return static_cast<float>(v);
-}
-
-// The six values of a vertex: x, y, nx, ny, z, nz.
-void putVertex(float* v, const float p[3], const float n[3]) {
-  v[0] = p[0];
-  v[1] = p[1];
-  v[2] = n[0];
-  v[3] = n[1];
-  v[4] = p[2];
-  v[5] = n[2];
 }
 
 bool sameVertex(const float* a, const float* b) {
@@ -60,17 +51,13 @@ int32_t joinVertex(Groups& g, const float* v) {
 // normal, which the scene tools replace by the polygon's own.
 int32_t vertexOf(Groups& g, Vec3d p, Vec3d n) {
   bool ok = true;
-  const float pf[3] = {asFloat(p.x, &ok), asFloat(p.y, &ok), asFloat(p.z, &ok)};
+  const Vec3f pf{asFloat(p.x, &ok), asFloat(p.y, &ok), asFloat(p.z, &ok)};
   if (!ok) return MAP_BAD;
   const Vec3d u = unit(n);
-  float nf[3] = {0.0f, 0.0f, 0.0f};
-  if (finite(u) && length(u) > 0.5) {
-    nf[0] = static_cast<float>(u.x);
-    nf[1] = static_cast<float>(u.y);
-    nf[2] = static_cast<float>(u.z);
-  }
+  Vec3f nf{0.0f, 0.0f, 0.0f};
+  if (finite(u) && length(u) > 0.5) nf = {static_cast<float>(u.x), static_cast<float>(u.y), static_cast<float>(u.z)};
   float v[VARS];
-  putVertex(v, pf, nf);
+  setVert(v, pf, nf);
   return joinVertex(g, v);
 }
 

@@ -3,11 +3,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
-#include "scene/AttrList.h"
-#include "scene/listCount.h"
+#include "runtime/getBytes.h"
 #include "scene/LightList.h"
-#include "scene/VertList.h"
+#include "scene/SceneSample.h"
+#include "scene/listCount.h"
 
 namespace {
 
@@ -79,31 +80,23 @@ int putSceneLights(Stream* out, const aiScene* scene, const View& view, const Ac
   }
   if (lights.count == 0) addLight(lights, false, DEFAULT_TOWARD, white);
 
+  // Light k with attribute k and vertex k, white or of its colour, of intensity 1.
   const int n = lights.count;
-  AttrList* al = takeObj(newAttrList(n, 0, 0));
-  VertList* vl = takeObj(newVertList(n, 6, 4, VL_FLOAT, 0));
-  LightList* ll = takeObj(newLightList(n, 0, 0));
-  bindListsToLL(ll, al, vl);
+  SampleLightAttr* attrs = static_cast<SampleLightAttr*>(getBytes(sizeof(SampleLightAttr) * static_cast<size_t>(n)));
+  SampleLight* desc = static_cast<SampleLight*>(getBytes(sizeof(SampleLight) * static_cast<size_t>(n)));
   for (int i = 0; i < n; ++i) {
     const SceneLight& l = lights.items[i];
-    al->entries[i].desc = newLightAttrDesc(l.color, 1.0f, -1);
-    // A light at a position keeps it in values 0, 1 and 4, a directional light its direction
-    // in values 2, 3 and 5.
-    float* v = vertFloats(vl) + 6 * i;
-    const float x = static_cast<float>(l.v.x), y = static_cast<float>(l.v.y), z = static_cast<float>(l.v.z);
-    v[0] = l.positional ? x : 0.0f;
-    v[1] = l.positional ? y : 0.0f;
-    v[2] = l.positional ? 0.0f : x;
-    v[3] = l.positional ? 0.0f : y;
-    v[4] = l.positional ? z : 0.0f;
-    v[5] = l.positional ? 0.0f : z;
-    ll->lights[i] = LightDesc{0, 1, l.positional ? LIGHT_POSITIONAL : static_cast<uint16_t>(0), static_cast<int16_t>(i), 1,
-                              static_cast<int16_t>(i)};
+    memcpy(attrs[i].color, l.color, 4);
+    attrs[i].intensity = 1.0f;
+    desc[i] = SampleLight{l.positional ? LIGHT_POSITIONAL : static_cast<uint16_t>(0),
+                          {static_cast<float>(l.v.x), static_cast<float>(l.v.y), static_cast<float>(l.v.z)},
+                          static_cast<int16_t>(i)};
   }
+  LightList* ll = takeObj(newSampleLightList(attrs, n, desc, n));
   const int r = putLLPac(out, ll, 0, 0);
   dropObj(ll);
-  dropObj(vl);
-  dropObj(al);
+  freeBytes(desc);
+  freeBytes(attrs);
   lights.release();
   return r;
 }

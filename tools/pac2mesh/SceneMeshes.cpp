@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "packet/PacketFilter.h"
+#include "render/lights.h"
+#include "render/surface.h"
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
+#include "scene/Vertex.h"
 #include "scene/sceneLib.h"
 
 namespace {
@@ -16,51 +19,13 @@ struct Gather {
   int64_t lists;  // polygon lists read
 };
 
-double value(const VertList* vl, int i, int k) {
-  const size_t at = static_cast<size_t>(i) * static_cast<size_t>(vl->numVars) + static_cast<size_t>(k);
-  switch (vl->type) {
-    case VL_FIXED:
-      return static_cast<const int32_t*>(vl->data)[at] / 65536.0;
-    case VL_SHORT:
-      return static_cast<const int16_t*>(vl->data)[at];
-    default:
-      return static_cast<const float*>(vl->data)[at];
-  }
-}
-
-void checkVertices(const VertList* vl) {
-  const bool fits = ((vl->type == VL_FLOAT || vl->type == VL_FIXED) && vl->varSize == 4) ||
-                    (vl->type == VL_SHORT && vl->varSize == 2);
-  if (!fits) {
-    Error("pac2mesh: the vertex list of a polygon list holds values of form %d and %d bytes, which cannot be read\n",
-          vl->type, vl->varSize);
-    ourExit(EXIT_READ);
-  }
-  if (vl->numVars < 5) {
-    Error("pac2mesh: the vertex list of a polygon list has %d values per vertex, 5 needed\n", vl->numVars);
-    ourExit(EXIT_READ);
-  }
-}
-
-// What a polygon's attribute makes of it: the first shader on its link chain (facet entries
-// followed); white without one.
+// What a polygon's attribute makes of it.
 MeshKey keyOf(PolyList* pl, int attrIdx) {
-  MeshKey k{false, 0, 0, {255, 255, 255, 255}};
-  int index = attrIdx;
-  for (int steps = 0; index != -1 && steps <= pl->attrList->numAttrs; ++steps) {
-    const AttrDesc* d = getDescByIndex(pl->attrList, pl->facetArray, index);
-    if (!d) break;
-    if (descType(d) == ATTR_SHADER) {
-      if (sdShader(d) == SHADER_SHADOW) {
-        k.shadow = true;
-        k.light = sdSp(d);
-        k.facing = (sdShaderFlags(d) & SD_SHADOW_BACKFACE) ? -1 : 1;
-      } else {
-        memcpy(k.color, sdColor(d), 4);
-      }
-      return k;
-    }
-    index = descLink(d);
+  const Surface s = surfaceOf(pl, attrIdx);
+  MeshKey k{s.shadow, s.light, s.facing, {0, 0, 0, 0}};
+  if (!s.shadow) {
+    for (int c = 0; c < 3; ++c) k.color[c] = static_cast<uint8_t>(s.rgb[c]);
+    k.color[3] = static_cast<uint8_t>(s.alpha);
   }
   return k;
 }
@@ -93,13 +58,15 @@ uint32_t meshVertex(SceneMesh* m, int64_t list, const VertList* vl, int v) {
   int32_t& t = m->taken.items[v];
   if (t >= 0) return static_cast<uint32_t>(t);
   t = m->pos.count / 3;
-  m->pos.push(static_cast<float>(value(vl, v, 0)), 64);
-  m->pos.push(static_cast<float>(value(vl, v, 1)), 64);
-  m->pos.push(static_cast<float>(-value(vl, v, 4)), 64);
-  if (vl->numVars >= 6) {
-    m->normal.push(static_cast<float>(value(vl, v, 2)), 64);
-    m->normal.push(static_cast<float>(value(vl, v, 3)), 64);
-    m->normal.push(static_cast<float>(-value(vl, v, 5)), 64);
+  const Vec3d p = vertPosAt(vl, v);
+  m->pos.push(static_cast<float>(p.x), 64);
+  m->pos.push(static_cast<float>(p.y), 64);
+  m->pos.push(static_cast<float>(-p.z), 64);
+  if (vl->numVars >= VERT_VARS) {
+    const Vec3d n = vertNormalAt(vl, v);
+    m->normal.push(static_cast<float>(n.x), 64);
+    m->normal.push(static_cast<float>(n.y), 64);
+    m->normal.push(static_cast<float>(-n.z), 64);
   } else {
     m->normals = false;
   }
@@ -107,7 +74,8 @@ uint32_t meshVertex(SceneMesh* m, int64_t list, const VertList* vl, int v) {
 }
 
 bool samePlace(const VertList* vl, int a, int b) {
-  return value(vl, a, 0) == value(vl, b, 0) && value(vl, a, 1) == value(vl, b, 1) && value(vl, a, 4) == value(vl, b, 4);
+  const Vec3d p = vertPosAt(vl, a), q = vertPosAt(vl, b);
+  return p.x == q.x && p.y == q.y && p.z == q.z;
 }
 
 int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
@@ -115,7 +83,7 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   Gather& g = *static_cast<Gather*>(arg);
   const int64_t list = ++g.lists;
   const VertList* vl = pl->vertList;
-  if (pl->numPolys > 0) checkVertices(vl);
+  if (pl->numPolys > 0) requireVertices(vl, VERT_POS_VARS, "a polygon list");
   const int16_t* nums = pl->type == PL_INDEXED ? static_cast<IndexPolys*>(pl)->vertNums : nullptr;
   for (int i = 0; i < pl->numPolys; ++i) {
     const PolyDesc& p = pl->polys[i];
@@ -136,16 +104,14 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
-int skip(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes) ? 1 : 0; }
-
-constexpr uint32_t MAJOR = 0xFF;
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
 const PacketAction actions[] = {
     {PAC_ATTRLIST, MAJOR, getALPac},
     {PAC_VERTLIST, MAJOR, getVLPac},
     {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
     {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, 0xFFFF, getFAPac},
-    {0, 0, skip},
+    {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
+    {0, 0, skipPacket},
     {0, 0, nullptr},
 };
 
