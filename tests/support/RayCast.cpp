@@ -155,4 +155,36 @@ bool Bvh::blocked(const V3& o, const V3& d, double tMax) const {
   return false;
 }
 
+ShadowTally compareShadows(const std::vector<int>& expected, const std::vector<int>& got, int w, int h,
+                           const std::function<void(int, int)>& onMiss) {
+  auto at = [&](int col, int row) { return expected[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)]; };
+  auto onEdge = [&](int col, int row) {
+    const int here = at(col, row);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int c = col + dx, r = row + dy;
+        if (c < 0 || r < 0 || c >= w || r >= h) continue;
+        if (at(c, r) != here) return true;
+      }
+    return false;
+  };
+  ShadowTally t;
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const size_t i = static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col);
+      if (expected[i] < 0) continue;
+      ++t.compared;
+      t.shadowed += expected[i];
+      if (expected[i] == got[i]) continue;
+      if (onEdge(col, row)) {
+        ++t.edgeMisses;
+        continue;
+      }
+      ++t.misses;
+      t.wronglyDark += got[i];
+      if (onMiss) onMiss(col, row);
+    }
+  return t;
+}
+
 }  // namespace raycast

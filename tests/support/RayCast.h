@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,5 +55,19 @@ class Bvh {
   std::vector<int32_t> order_;
   std::vector<Node> nodes_;
 };
+
+// A picture's shadow states against those the ray cast expects, pixel by pixel, top row
+// first: -1 where nothing is compared, 0 lit, 1 in shadow.
+struct ShadowTally {
+  int compared = 0;     // pixels compared
+  int shadowed = 0;     // of those, expected in shadow
+  int edgeMisses = 0;   // differing within a pixel of an edge: a neighbour expected otherwise,
+                        // or not compared (neighbours beyond the picture do not count)
+  int misses = 0;       // differing elsewhere
+  int wronglyDark = 0;  // of the misses, in shadow in the picture
+};
+// onMiss, when given, gets the column and row of each miss.
+ShadowTally compareShadows(const std::vector<int>& expected, const std::vector<int>& got, int w, int h,
+                           const std::function<void(int, int)>& onMiss = nullptr);
 
 }  // namespace raycast

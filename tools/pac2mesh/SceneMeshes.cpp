@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "packet/PacketFilter.h"
 #include "render/lights.h"
 #include "render/surface.h"
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/Vertex.h"
+#include "scene/readScene.h"
 #include "scene/sceneLib.h"
 
 namespace {
@@ -104,34 +104,19 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
-constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
-const PacketAction actions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},
-    {PAC_VERTLIST, MAJOR, getVLPac},
-    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
-};
-
 }  // namespace
 
 void gatherScene(const char* name, bool shadows, SceneMeshes& out) {
   Gather g{shadows, &out, 0};
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  initGetFA(nullptr);
-  initGetPL(polygonList);
-  copyNoMatchPackets(0);
-  PacketFilter* pf = newPacketFilter(name, nullptr, nullptr);
-  if (!pf) ourExit(EXIT_OPEN_IN);
-  if (filterPackets(pf, actions, &g)) {
-    Error("pac2mesh: the scene '%s' cannot be read\n", name);
-    ourExit(EXIT_READ);
+  switch (readSceneFile(name, polygonList, &g)) {
+    case SCENE_NOT_OPENED:
+      ourExit(EXIT_OPEN_IN);
+    case SCENE_DAMAGED:
+      Error("pac2mesh: the scene '%s' cannot be read\n", name);
+      ourExit(EXIT_READ);
+    case SCENE_READ:
+      break;
   }
-  freePacketFilter(pf);
-  freeSceneState();
 }
 
 void freeSceneMeshes(SceneMeshes& m) {

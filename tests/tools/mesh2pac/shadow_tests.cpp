@@ -152,31 +152,9 @@ TEST_P(Shadows, GroundPixelsAgreeWithARayCastTowardEachLight) {
       const int lost = std::max({plain[i].r - shadowed[i].r, plain[i].g - shadowed[i].g, plain[i].b - shadowed[i].b});
       got[i] = lost > 2 ? 1 : 0;
     }
-    auto onEdge = [&](int col, int row) {
-      const int here = expected[static_cast<size_t>(row * w + col)];
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int c = col + dx, rr = row + dy;
-          if (c < 0 || rr < 0 || c >= w || rr >= h) return true;
-          if (expected[static_cast<size_t>(rr * w + c)] != here) return true;
-        }
-      return false;
-    };
-    int lit = 0, shadowedPx = 0, edgeMisses = 0, misses = 0, falseShadow = 0;
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col < w; ++col) {
-        const size_t i = static_cast<size_t>(row * w + col);
-        if (expected[i] < 0) continue;
-        ++lit;
-        shadowedPx += expected[i];
-        if (expected[i] == got[i]) continue;
-        if (onEdge(col, row)) {
-          ++edgeMisses;
-        } else {
-          ++misses;
-          falseShadow += got[i];
-        }
-      }
+    const raycast::ShadowTally t = raycast::compareShadows(expected, got, w, h);
+    const int lit = t.compared, shadowedPx = t.shadowed, edgeMisses = t.edgeMisses, misses = t.misses;
+    const int falseShadow = t.wronglyDark;
     std::printf("%s, light %zu (%s): %d ground pixels it lights, %d in shadow; %d differ within a pixel of an edge, "
                 "%d elsewhere (%d wrongly dark, %d wrongly lit)\n",
                 m.path, l, light.positional ? "positional" : "directional", lit, shadowedPx, edgeMisses, misses, falseShadow,
