@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "packet/PacketFilter.h"
 #include "runtime/Error.h"
 #include "runtime/AccVector.h"
+#include "scene/readScene.h"
 #include "scene/sceneLib.h"
 #include "render/lights.h"
 #include "render/raster.h"
@@ -184,8 +184,6 @@ void ordinaryPolygon(RunState& run, const Surface& s, int n, double near, bool n
 int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   RunState& run = *static_cast<RunState*>(arg);
   takeObj(pl);
-  // A scene whose attributes cannot be resolved is refused once, with the lookup's message.
-  if (!polyAttrsResolve(pl)) ourExit(EXIT_ATTRTYPE);
   ++run.polyLists;
   if (!run.lights.taken) takeLights(run.lights, getCurrLL());
   if (pl->numPolys > 0) {
@@ -207,44 +205,21 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
-// Every light list is checked as it is read, the ones the picture does not use too: a scene
-// is refused for any attribute of it that cannot be resolved.
-int lightList(LightList* ll, Stream*, PacketHeader*, void*) {
-  if (!lightAttrsResolve(ll)) ourExit(EXIT_ATTRTYPE);
-  return 0;
-}
-
-constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
-const PacketAction actions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},
-    {PAC_VERTLIST, MAJOR, getVLPac},
-    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_LIGHTLIST, MAJOR, getLLPac},
-    {PAC_CAMERA, MAJOR, getCAMPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
-};
-
 void walkScene(RunState& run, const char* inName, Walk walk) {
   run.walk = walk;
   run.polyLists = 0;
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  initGetFA(nullptr);
-  initGetPL(polygonList);
-  initGetLL(lightList, nullptr);
-  initGetCAM(nullptr, nullptr);
-  copyNoMatchPackets(0);
-  PacketFilter* pf = newPacketFilter(inName, nullptr, nullptr);
-  if (!pf) ourExit(EXIT_OPEN_IN);
-  if (filterPackets(pf, actions, &run)) {
-    Error("pac2pic: the scene cannot be read\n");
-    ourExit(EXIT_READ);
+  switch (readSceneFile(inName, polygonList, &run)) {
+    case SCENE_NOT_OPENED:
+      ourExit(EXIT_OPEN_IN);
+    case SCENE_DAMAGED:
+      Error("pac2pic: the scene cannot be read\n");
+      ourExit(EXIT_READ);
+    case SCENE_UNRESOLVED:
+      // Refused once, with the lookup's message.
+      ourExit(EXIT_ATTRTYPE);
+    case SCENE_READ:
+      break;
   }
-  freePacketFilter(pf);
-  freeSceneState();
   // Each walk reads the file anew: one that changed in between (or a pipe, which gives its
   // bytes once) would give a picture of nothing in particular.
   if (walk == WALK_DEPTH) {
