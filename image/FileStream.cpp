@@ -2,6 +2,7 @@
 // the runtime's whole transfers), with a partial item at the end of a load carried to the next.
 #include "image/FileStream.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "runtime/Error.h"
@@ -42,6 +43,7 @@ FileStream* newFileStream(int32_t nItems, int16_t itemSize) {
   s->fill = fileFill;
   s->flush = fileFlush;
   s->hook = nullptr;
+  s->name = nullptr;
   if (setBuffer(s, nullptr, nItems, itemSize)) {
     freeObject(s);
     return nullptr;
@@ -83,7 +85,10 @@ uint8_t* fileFill(FileStream* s) {
   long got = readAtLeast(s->fd, s->base + held, static_cast<size_t>(s->itemSize - held),
                          static_cast<size_t>(want - held));
   if (got < 0) {
+    const int e = errno;
     Error("fileFill: read error\n");
+    if (s->name) errorReason("fileFill", e, s->name);
+    else errorReason("fileFill", e);
     ourExit(EXIT_RESOURCE);
   }
   held += static_cast<int32_t>(got);
@@ -115,8 +120,10 @@ uint8_t* fileFlush(FileStream* s, int final) {
   while (bytes > 0) {
     size_t chunk = static_cast<size_t>(bytes > STREAM_MAX_IO ? STREAM_MAX_IO : bytes);
     if (writeFull(s->fd, from, chunk) != static_cast<long>(chunk)) {
+      const int e = errno;
       Error("fileFlush: write error (%d bytes)\n", static_cast<int>(chunk));
-      ourExit(EXIT_RESOURCE);
+      errorReason("fileFlush", e, s->name ? s->name : "");
+      ourExit(EXIT_WRITE);
     }
     from += chunk;
     bytes -= static_cast<int64_t>(chunk);

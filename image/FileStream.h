@@ -32,6 +32,8 @@ struct FileStream : Object {
   uint8_t* carry;      // first byte of a partial item left by the last load
   int16_t nCarry;      // bytes of that partial item
   StreamHook hook;     // called after each load and before each write; null by default
+  const char* name;    // the file's name, for the messages of a failed transfer; null: none
+                       // (the image that attaches the stream gives its own file name)
 };
 
 // A stream with its own buffer of nItems x itemSize bytes, or null after
@@ -47,11 +49,14 @@ void openFileStream(FileStream* s, int fd, int32_t limit);
 // Frees the buffer and the record; the descriptor stays open. Null is ignored.
 void freeFileStream(FileStream* s);
 
-// Refills the buffer; the first item, already taken, or null at the end of the data.
+// Refills the buffer; the first item, already taken, or null at the end of the data. A read
+// that fails ends the run (1) after "fileFill: read error\n" and the system's reason.
 uint8_t* fileFill(FileStream* s);
 
 // Writes the buffer. final 0: the first slot of the emptied buffer, already taken.
-// final 1: null, with the whole buffer free for more puts.
+// final 1: null, with the whole buffer free for more puts. A write that fails ends the run as
+// a write error (14) after "fileFlush: write error (<bytes> bytes)\n" and a line with the
+// file's name and the system's reason.
 uint8_t* fileFlush(FileStream* s, int final);
 
 // The next item to read, or null at the end of the data.

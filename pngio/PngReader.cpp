@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/pngCommon.h"
 
@@ -116,8 +117,15 @@ void checkInterlaceMemory(PngReader* r) {
 }  // namespace
 
 PngReader* pngOpenRead(const char* pgmName, const char* name) {
-  int fd = openFD(nullptr, name, O_RDONLY | O_BINARY);
+  // A named file is opened without waiting on a FIFO, and must be a regular one; "-" is
+  // standard input, whatever it is.
+  const bool fromStdin = isStdName(name);
+  int fd = openFD(nullptr, name, O_RDONLY | O_BINARY | (fromStdin ? 0 : O_REGULAR_CHECK));
   if (fd < 0) ourExit(EXIT_OPEN_IN);
+  if (const char* kind = fromStdin ? nullptr : notRegular(fd)) {
+    Error("%s: '%s' is %s, not a regular file\n", pgmName, name, kind);
+    ourExit(EXIT_OPEN_IN);
+  }
 
   PngReader* r = static_cast<PngReader*>(getBytes(sizeof(PngReader)));
   memset(r, 0, sizeof *r);

@@ -446,7 +446,7 @@ TEST_F(Runtime, RunFilesGoAndOutputsStay) {
   ASSERT_EQ(symlink(dir.path().c_str(), dir.file("here").c_str()), 0);
   const std::string outAgain = dir.path() + "/./out", freshAgain = dir.file("here/fresh");
   auto writeTwice = [&](int code, bool keep) {
-    const UserFile f[] = {{out.c_str(), true, false}, {fresh.c_str(), true, false}};
+    const UserFile f[] = {{out.c_str(), USER_OUT}, {fresh.c_str(), USER_OUT}};
     guardUserFiles(f, 2);
     const std::pair<std::string, const char*> writes[] = {
         {out, "first try"}, {fresh, "first try"}, {outAgain, "second"}, {freshAgain, "new"}};
