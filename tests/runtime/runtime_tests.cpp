@@ -386,8 +386,11 @@ TEST_F(Runtime, StandardStreamsByName) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "openFD: Cannot read and write '-'\n"
             "openFD: Cannot open file '" + dir.file("none") + "'\n"
+            "openFD: No such file or directory\n"
             "creatFD: Cannot create file '" + dir.file("no/dir") + "'\n"
-            "openFP: Cannot open file '" + dir.file("none") + "'\n");
+            "creatFD: No such file or directory\n"
+            "openFP: Cannot open file '" + dir.file("none") + "'\n"
+            "openFP: No such file or directory\n");
   EXPECT_EQ(openFP(nullptr, "-", "rb"), stdin);
   EXPECT_EQ(openFP(nullptr, "-", "wt"), stdout);
   EXPECT_EQ(creatFD("-", O_BINARY), 1);
@@ -410,9 +413,13 @@ TEST_F(Runtime, CopyFileResults) {
   EXPECT_EQ(copyFile(dir.file("src").c_str(), "/dev/full"), 14);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "copyFile: Cannot open '" + dir.file("none") + "'\n"
+            "copyFile: No such file or directory\n"
             "copyFile: Cannot create '" + dir.file("no/dst") + "'\n"
+            "copyFile: No such file or directory\n"
             "copyFile: Error reading file '" + dir.path() + "'\n"
-            "copyFile: Error writing file '/dev/full'\n");
+            "copyFile: Is a directory\n"
+            "copyFile: Error writing file '/dev/full'\n"
+            "copyFile: No space left on device\n");
 }
 
 // Scratch files and directories go at every end of the run, last made first, and a directory

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fault, ::testing::ValuesIn(FAULTS), [](const aut
 TEST_F(Pac2pic, InputsThatCannotBeRead) {
   RunResult r = pac2pic({"missing.pac", "out.pic"});
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.pac'\n");
+  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.pac'\nopenFD: No such file or directory\n");
   EXPECT_FALSE(exists(file("out.pic")));
   // The scene is read once per walk; standard input gives its bytes only once.
   SceneBuilder b;
