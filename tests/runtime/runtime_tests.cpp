@@ -477,6 +477,46 @@ TEST_F(Runtime, RunFilesGoAndOutputsStay) {
   EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "fresh", "here", "out", "scratch"}));
 }
 
+// An output is anonymous while it is written, and so is standard output's private file; where
+// the file system refuses anonymous files, it is a hidden file beside the output instead, which
+// every end removes. Either way the output takes its place whole, with its permissions.
+TEST_F(Runtime, TemporariesAreAnonymousUntilKept) {
+  const std::string out = dir.file("out");
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n.push_back(e.path().filename());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "anonymous");
+    writeFile(out, "old");
+    chmod(out.c_str(), 0604);
+    auto writeOut = [&](bool keep) {
+      useNamedTemps(named);
+      const UserFile f[] = {{out.c_str(), USER_OUT}};
+      guardUserFiles(f, 1);
+      int fd = ourCreat(out.c_str());
+      if (fd < 0 || write(fd, "new", 3) != 3 || close(fd) != 0) ourExit(EXIT_WRITE);
+      // While the run goes on: the old output as it was, and beside it a hidden file or nothing.
+      std::vector<std::string> during = names();
+      const bool hidden = during.size() == 2 && during[0].compare(0, 5, ".out.") == 0;
+      if (readFile(out) != "old" || (named ? !hidden : during.size() != 1)) ourExit(99);
+      ourExit(keep ? keepRunFiles() : EXIT_WRITE);
+    };
+    EXPECT_EXIT(writeOut(false), testing::ExitedWithCode(14), "^$");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    EXPECT_EQ(readFile(out), "old");
+    EXPECT_EXIT(writeOut(true), testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    EXPECT_EQ(readFile(out), "new");
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+  }
+  useNamedTemps(false);
+}
+
 bool hookRan = false;
 void exitHook() {
   fputs("hook ran\n", stderr);
