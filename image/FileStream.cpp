@@ -1,6 +1,9 @@
 // The buffered item stream: whole-buffer reads and writes of at most 32767 bytes each (through
-// the runtime's whole transfers), with a partial item at the end of a load carried to the next.
+// the runtime's whole transfers), with a partial item at the end of a load carried to the next,
+// and the writes of a large buffer laid on 16 KiB boundaries of the file.
 #include "image/FileStream.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +46,7 @@ FileStream* newFileStream(int32_t nItems, int16_t itemSize) {
   s->fill = fileFill;
   s->flush = fileFlush;
   s->hook = nullptr;
+  s->filePos = -1;
   s->name = nullptr;
   if (setBuffer(s, nullptr, nItems, itemSize)) {
     freeObject(s);
@@ -59,6 +63,7 @@ void openFileStream(FileStream* s, int fd, int32_t limit) {
   s->carry = nullptr;
   s->next = nullptr;
   s->left = 0;
+  s->filePos = -1;
 }
 
 void freeFileStream(FileStream* s) {
@@ -108,17 +113,38 @@ uint8_t* fileFill(FileStream* s) {
 }
 
 uint8_t* fileFlush(FileStream* s, int final) {
-  int32_t items = !s->next ? 0 : final ? s->nItems - s->left : s->nItems;
+  // The items put since the last flush follow the bytes it kept back.
+  uint8_t* const items0 = s->base + s->nCarry;
+  int32_t items = !s->next ? 0 : static_cast<int32_t>((s->next - items0) / s->itemSize);
   if (s->limit > 0 && s->limit - s->done < items) {
     Error("fileFlush: Attempt to write past EOS\n");
     items = s->limit - s->done > 0 ? s->limit - s->done : 0;
   }
-  if (items > 0 && s->hook) s->hook(s->base, items);
+  if (items > 0 && s->hook) s->hook(items0, items);
+
+  const int64_t bytes = s->nCarry + static_cast<int64_t>(items) * s->itemSize;
+  const int64_t capacity = static_cast<int64_t>(s->nItems) * s->itemSize;
+  const bool aligned = capacity >= STREAM_ALIGNED_LOAD;
+  int64_t pos = 0, cut = bytes;
+  if (aligned) {
+    // A descriptor that cannot tell its offset (a pipe) has no pages to align to: any start does.
+    if (s->filePos < 0) {
+      const off_t at = lseek(s->fd, 0, SEEK_CUR);
+      s->filePos = at < 0 ? 0 : static_cast<int64_t>(at);
+    }
+    pos = s->filePos;
+    if (!final) {
+      const int64_t end = pos + bytes;
+      cut = end - end % STREAM_ALIGN - pos;
+      if (cut <= 0) cut = bytes;
+    }
+  }
 
   const uint8_t* from = s->base;
-  int64_t bytes = static_cast<int64_t>(items) * s->itemSize;
-  while (bytes > 0) {
-    size_t chunk = static_cast<size_t>(bytes > STREAM_MAX_IO ? STREAM_MAX_IO : bytes);
+  for (int64_t left = cut; left > 0;) {
+    int64_t n = aligned ? STREAM_ALIGN - (pos % STREAM_ALIGN) : STREAM_MAX_IO;
+    if (n > left) n = left;
+    const size_t chunk = static_cast<size_t>(n);
     if (writeFull(s->fd, from, chunk) != static_cast<long>(chunk)) {
       const int e = errno;
       Error("fileFlush: write error (%d bytes)\n", static_cast<int>(chunk));
@@ -126,14 +152,23 @@ uint8_t* fileFlush(FileStream* s, int final) {
       ourExit(EXIT_WRITE);
     }
     from += chunk;
-    bytes -= static_cast<int64_t>(chunk);
+    pos += n;
+    left -= n;
   }
 
+  // What lies past the last aligned offset waits at the start of the buffer for the next flush.
+  const int32_t kept = static_cast<int32_t>(bytes - cut);
+  if (kept > 0) memmove(s->base, s->base + cut, static_cast<size_t>(kept));
+  s->nCarry = static_cast<int16_t>(kept);
+  // After a final flush the caller may move the file: its offset is asked for again.
+  s->filePos = final || !aligned ? -1 : pos;
+
   s->done += items;
-  s->left = s->nItems;
-  s->next = s->base;
+  s->next = s->base + kept;
+  s->left = static_cast<int32_t>((capacity - kept) / s->itemSize);
   if (final) return nullptr;
+  uint8_t* slot = s->next;
   s->left -= 1;
   s->next += s->itemSize;
-  return s->base;
+  return slot;
 }

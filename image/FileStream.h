@@ -13,10 +13,22 @@ using StreamHook = void (*)(uint8_t* pos, int32_t count);
 
 constexpr int STREAM_MAX_IO = 32767;   // the largest single read or write
 
-// Items in the stream of an image file: as many as one largest transfer holds. A detailed image
-// has a run for nearly every pixel, and with a few hundred items a load the system calls would
-// cost as much as the work on the pixels; this keeps one call per 32 KB and the buffer small.
-inline int32_t imageStreamItems(int itemSize) { return STREAM_MAX_IO / itemSize; }
+// Where a flush can, its writes start and end on multiples of this many bytes of the file: the
+// kernel takes a good fifth less time over 16 KiB-aligned writes than over writes of 32766 bytes
+// that start and end inside a page, and 16 KiB is the largest aligned size within one transfer.
+constexpr int STREAM_ALIGN = 16384;
+
+// A stream whose buffer holds at least this many bytes writes in that aligned pattern, keeping
+// back what lies past the last multiple of STREAM_ALIGN for the next flush; smaller buffers
+// write all they hold at every flush.
+constexpr int STREAM_ALIGNED_LOAD = 3 * STREAM_ALIGN;
+
+// Items in the stream of an image file. A detailed image has a run for nearly every pixel, and
+// with a few hundred items a load the system calls would cost as much as the work on the
+// pixels. A read moves one largest transfer; a flush writes 48 KiB in three aligned writes and
+// keeps back less than two items, so the buffer holds 48 KiB and two items more (within the
+// image programs' largest block of 65500 bytes).
+inline int32_t imageStreamItems(int itemSize) { return STREAM_ALIGNED_LOAD / itemSize + 2; }
 
 struct FileStream : Object {
   int32_t nItems;      // capacity of the buffer in items
@@ -29,9 +41,12 @@ struct FileStream : Object {
   FillRtn fill;        // refills the buffer (fileFill)
   FlushRtn flush;      // writes the buffer (fileFlush)
   int16_t fd;          // file descriptor; -1 until openFileStream
-  uint8_t* carry;      // first byte of a partial item left by the last load
-  int16_t nCarry;      // bytes of that partial item
+  uint8_t* carry;      // reading: first byte of a partial item left by the last load
+  int16_t nCarry;      // reading: bytes of that partial item; writing: bytes kept back at the
+                       // start of the buffer by the last flush, written before the items
   StreamHook hook;     // called after each load and before each write; null by default
+  int64_t filePos;     // writing: the file offset the buffer's first byte goes to; -1 until
+                       // the first flush after openFileStream or a final flush asks the file
   const char* name;    // the file's name, for the messages of a failed transfer; null: none
                        // (the image that attaches the stream gives its own file name)
 };
@@ -53,10 +68,12 @@ void freeFileStream(FileStream* s);
 // that fails ends the run (1) after "fileFill: read error\n" and the system's reason.
 uint8_t* fileFill(FileStream* s);
 
-// Writes the buffer. final 0: the first slot of the emptied buffer, already taken.
-// final 1: null, with the whole buffer free for more puts. A write that fails ends the run as
-// a write error (14) after "fileFlush: write error (<bytes> bytes)\n" and a line with the
-// file's name and the system's reason.
+// Writes the buffer. final 0: the first slot of the emptied buffer, already taken; a buffer of
+// STREAM_ALIGNED_LOAD bytes or more keeps back what lies past the file's last multiple of
+// STREAM_ALIGN, and its first free slot follows those bytes. final 1: everything is written;
+// null, with the whole buffer free for more puts. The file gets the same bytes either way. A
+// write that fails ends the run as a write error (14) after "fileFlush: write error (<bytes>
+// bytes)\n" and a line with the file's name and the system's reason.
 uint8_t* fileFlush(FileStream* s, int final);
 
 // The next item to read, or null at the end of the data.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "runtime/runtimeLib.h"
 #include "pngio/pngCommon.h"
 
@@ -43,10 +45,32 @@ void writeData(png_structp png, png_bytep data, size_t len) {
 // Nothing is pushed out before the end: the buffer is written when it is full.
 void flushData(png_structp) {}
 
+// The filters and zlib's settings of a level (PngWriter.h). Choosing among all five filters
+// costs five passes over each row, and zlib's lazy matching at 4 and above looks far for the
+// short matches filtered rows are full of: on a photograph the two together take four times as
+// long as one filter and the fast matcher, for a file a fifth smaller. Levels 4 to 9 keep
+// libpng's own defaults, so that their files stay as they were.
+void setCompression(png_structp png, int level) {
+  if (level <= 0) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 0);
+  } else if (level <= 3) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, level);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    // The largest hash table makes the matcher miss less and give up sooner on data that does
+    // not repeat; larger blocks to deflate mean fewer IDAT chunks.
+    png_set_compression_mem_level(png, 9);
+    png_set_compression_buffer_size(png, 65536);
+  } else {
+    png_set_compression_level(png, level > PNG_LEVEL_MAX ? PNG_LEVEL_MAX : level);
+  }
+}
+
 }  // namespace
 
 PngWriter* pngOpenWrite(const char* pgmName, const char* name, uint32_t width, uint32_t height,
-                        const char* title) {
+                        const char* title, int level) {
   int fd = creatFD(name, O_BINARY | PERM_RW);
   if (fd < 0) ourExit(EXIT_OPEN_OUT);
 
@@ -67,6 +91,7 @@ PngWriter* pngOpenWrite(const char* pgmName, const char* name, uint32_t width, u
   png_set_write_fn(w->png, w, writeData, flushData);
   png_set_IHDR(w->png, w->info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  setCompression(w->png, level);
   if (title && title[0]) {
     png_text text;
     memset(&text, 0, sizeof text);

@@ -4,14 +4,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
-// Once the break handler is installed, Ctrl-C is held everywhere but inside the transfers
-// (see holdBreaksOutsideTransfers).
-bool breaksHeld = false;
-sigset_t breakSet;
+// Once the break handler is installed, Ctrl-C ends the run only inside the transfers (see
+// holdBreaksOutsideTransfers). The window is a flag, not the signal mask: two mask changes per
+// transfer would cost the image programs more system calls than their transfers themselves.
+volatile sig_atomic_t breaksHeld = 0;
+volatile sig_atomic_t inTransfer = 0;
+volatile sig_atomic_t breakWaiting = 0;
 
 template <class Call> ssize_t inWindow(Call call, size_t done, size_t k) {
   BreakWindow w;
@@ -85,19 +88,22 @@ long readAtLeast(int fd, void* buf, size_t least, size_t most) {
 }
 
 BreakWindow::BreakWindow() {
-  if (breaksHeld) sigprocmask(SIG_UNBLOCK, &breakSet, nullptr);
+  if (!breaksHeld) return;
+  inTransfer = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A Ctrl-C that came outside the transfers is taken now, by the handler, inside this one.
+  if (breakWaiting) raise(SIGINT);
 }
 
 BreakWindow::~BreakWindow() {
-  if (!breaksHeld) return;
-  const int e = errno;   // the call's, for its caller
-  sigprocmask(SIG_BLOCK, &breakSet, nullptr);
-  errno = e;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  inTransfer = 0;
 }
 
-void holdBreaksOutsideTransfers() {
-  sigemptyset(&breakSet);
-  sigaddset(&breakSet, SIGINT);
-  sigprocmask(SIG_BLOCK, &breakSet, nullptr);
-  breaksHeld = true;
+void holdBreaksOutsideTransfers() { breaksHeld = 1; }
+
+bool breakMayEndHere() {
+  if (!breaksHeld || inTransfer) return true;
+  breakWaiting = 1;
+  return false;
 }

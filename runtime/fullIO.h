@@ -23,12 +23,16 @@ long readAtLeast(int fd, void* buf, size_t least, size_t most);
 
 // The break handler ends the run from inside the signal (through ourExit: exit hooks, exit),
 // which is sound only where the program holds no lock of the C library and no half-made heap
-// block. From this call on, Ctrl-C is held everywhere but inside the transfers above, where the
-// programs do their waiting: a Ctrl-C is taken at the next read or write, at the latest one
-// buffer load later.
+// block. From this call on, Ctrl-C ends the run only inside the transfers above, where the
+// programs do their waiting: one that comes elsewhere is taken at the next read or write, at the
+// latest one buffer load later.
 void holdBreaksOutsideTransfers();
 
-// Lets a held Ctrl-C in for the time of one system call made outside the transfers above.
+// For the break handler: true where the run may end now (inside a transfer, or before
+// holdBreaksOutsideTransfers); else false, and the Ctrl-C is taken at the next transfer.
+bool breakMayEndHere();
+
+// Lets a Ctrl-C end the run for the time of one system call made outside the transfers above.
 class BreakWindow {
  public:
   BreakWindow();

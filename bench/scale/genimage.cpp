@@ -1,13 +1,16 @@
 // genimage: writes one test picture three ways, for the resizing and mip-map benchmarks: as a
 // native image of rgba8 pixels, as a PAM file and as raw rgba bytes, the same pixels in each.
 //
-//   genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]
+//   genimage [-n | -p] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]
 //
 // Neighbouring pixels always differ, so no run-length encoding can shorten the pixels: the
 // resized images cost their full size to write. With -n every byte is random (a fixed seed,
 // or the one given with -s), the worst case for every tool: no two neighbours alike, no
-// pattern a branch can learn. With -R the native image holds 6-byte runs (one a pixel, then)
+// pattern a branch can learn. With -p the picture is like a photograph instead: smooth fields of
+// colour with a little noise in every pixel (as a camera's), opaque, so that neighbours differ
+// by a few steps: what a PNG encoder's filters and deflate see in a real picture. With -R the native image holds 6-byte runs (one a pixel, then)
 // instead of rgba8 pixels, as fusepic's inputs do.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,24 @@ void makeRow(rgba8* row, int width, int y) {
   }
 }
 
+// Smooth waves of colour, and up to 3 steps of noise on each channel.
+void makePhotoRow(rgba8* row, int width, int y) {
+  auto wave = [](double x, double y, double a, double b, double c) {
+    return 110.0 * std::sin(x * a + y * b + c) + 30.0 * std::sin(x * b * 7.1) * std::cos(y * a * 6.3 + c);
+  };
+  for (int x = 0; x < width; ++x) {
+    const uint32_t n = noiseWord();
+    auto ch = [&](double v, int k) {
+      const int c = static_cast<int>(128.0 + v) + static_cast<int>((n >> (8 * k)) % 7) - 3;
+      return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : c);
+    };
+    row[x].r = ch(wave(x, y, 0.0041, 0.0029, 0.0), 0);
+    row[x].g = ch(wave(x, y, 0.0023, 0.0037, 1.3), 1);
+    row[x].b = ch(wave(x, y, 0.0031, 0.0019, 2.1), 2);
+    row[x].a = 255;
+  }
+}
+
 FILE* openOut(const char* name) {
   FILE* f = fopen(name, "wb");
   if (!f) {
@@ -59,11 +80,13 @@ void writeAll(FILE* f, const void* p, size_t n, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setProgram(PROGRAM_16BIT, "Usage: genimage [-n] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]\n");
-  bool noise = false, runs = false;
+  setProgram(PROGRAM_16BIT, "Usage: genimage [-n | -p] [-s seed] [-R] width height native.img [pic.pam [pic.rgba]]\n");
+  bool noise = false, photo = false, runs = false;
   for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
     if (strcmp(argv[1], "-n") == 0) {
       noise = true;
+    } else if (strcmp(argv[1], "-p") == 0) {
+      photo = true;
     } else if (strcmp(argv[1], "-R") == 0) {
       runs = true;
     } else if (strcmp(argv[1], "-s") == 0 && argc > 2) {
@@ -97,6 +120,8 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height; ++y) {
     if (noise)
       makeNoiseRow(row, width);
+    else if (photo)
+      makePhotoRow(row, width, y);
     else
       makeRow(row, width, y);
     if (img->rgba82fstrm(img, width, row)) ourExit(EXIT_WRITE);

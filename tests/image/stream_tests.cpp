@@ -145,6 +145,45 @@ TEST_F(StreamTest, FullBufferIsWrittenByThePutThatFindsItFull) {
   for (int i = 0; i < 310; ++i) ASSERT_EQ(loadPixel(out, i), i) << "item " << i;
 }
 
+// An image stream's buffer is large enough for aligned writes: after a header of any length
+// each flush ends on a multiple of 16 KiB of the file and keeps the rest back, and the file
+// holds every item in order, whatever the item size.
+TEST_F(StreamTest, LargeBuffersWriteUpToSixteenKibBoundariesAndKeepTheRest) {
+  for (const auto& [head, size] : {std::pair<int, int16_t>{1024, 6}, {1156, 4}, {0, 2}, {5, 1}}) {
+    SCOPED_TRACE(testing::Message() << "header " << head << ", items of " << size);
+    FileStream* s = writer(size);
+    freeFileStream(s);
+    s = newFileStream(imageStreamItems(size), size);
+    openFileStream(s, fd, 0);
+    const std::string header(static_cast<size_t>(head), 'h');
+    ASSERT_EQ(write(fd, header.data(), header.size()), head);
+    const int total = 3 * s->nItems + 17;
+    std::vector<int64_t> ends;   // the file's length after each flush of a full buffer
+    for (int i = 0; i < total; ++i) {
+      const int32_t before = s->done;
+      uint8_t* slot = putItem(s);
+      for (int k = 0; k < size; ++k) slot[k] = static_cast<uint8_t>((i * 7 + k) >> (k & 1 ? 8 : 0));
+      if (s->done != before) ends.push_back(lseek(fd, 0, SEEK_CUR));
+    }
+    ASSERT_EQ(ends.size(), 3u);
+    for (int64_t end : ends) EXPECT_EQ(end % STREAM_ALIGN, 0) << end;
+    EXPECT_LT(s->nCarry, STREAM_ALIGN);
+    EXPECT_EQ(fileFlush(s, 1), nullptr);
+    EXPECT_EQ(s->nCarry, 0);
+    EXPECT_EQ(s->done, total);
+    freeFileStream(s);
+    const std::string out = readFile(path("data"));
+    ASSERT_EQ(out.size(), static_cast<size_t>(head + total * size));
+    for (int i = 0; i < total; ++i)
+      for (int k = 0; k < size; ++k)
+        ASSERT_EQ(static_cast<uint8_t>(out[static_cast<size_t>(head + i * size + k)]),
+                  static_cast<uint8_t>((i * 7 + k) >> (k & 1 ? 8 : 0)))
+            << "item " << i;
+    close(fd);
+    fd = -1;
+  }
+}
+
 TEST_F(StreamTest, FinalFlushOfAnUnusedStreamWritesNothing) {
   FileStream* s = writer();
   EXPECT_EQ(fileFlush(s, 1), nullptr);

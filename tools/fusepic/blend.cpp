@@ -1,6 +1,7 @@
 // The dense-stretch blend: four pairs of runs at a time in 16-bit lanes on x86-64 (SSE2, which
 // every such processor has), eight where the processor has AVX2 (chosen once, at the first
-// call), one pair at a time elsewhere.
+// call), one pair at a time elsewhere. From stream items: eight pairs a step with AVX2, sixteen
+// with AVX-512's byte permutes (VBMI).
 #include "tools/fusepic/blend.h"
 
 #include <cstring>
@@ -45,6 +46,32 @@ int blendEqualRunsPlain(const sbrun* b, const sbrun* f, sbrun* o, int most, int 
   }
   *pixels = used;
   return k;
+}
+
+int blendSingleItemsPlain(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  uint32_t last = *prev;
+  int g = 0;
+  for (; g < groups; ++g, b += 8 * 6, f += 8 * 6) {
+    uint32_t c[8];
+    bool fits = true;
+    for (int k = 0; k < 8 && fits; ++k) {
+      sbrun bk, fk, ok;
+      memcpy(&bk, b + 6 * k, 6);
+      memcpy(&fk, f + 6 * k, 6);
+      blendOver(&ok, bk, fk);
+      c[k] = loadPix(&ok);
+      fits = bk.count == 1 && fk.count == 1 && c[k] != (k ? c[k - 1] : last);
+    }
+    if (!fits) break;
+    for (int k = 0; k < 8; ++k) {
+      storePix(o, c[k]);
+      o[4] = 1, o[5] = 0;
+      o += 6;
+    }
+    last = c[7];
+  }
+  *prev = last;
+  return g;
 }
 
 #ifdef KORV_X86_BLEND
@@ -150,6 +177,170 @@ AVX2 int blendEqualRunsAvx2(const sbrun* b, const sbrun* f, sbrun* o, int most, 
   return k + n;
 }
 
+
+// Eight 6-byte items in the two 128-bit halves of a register pair: x0 holds bytes 0 to 15 of
+// each four, x1 bytes 8 to 23, so that every colour and count lies whole in one of them.
+struct Items8 {
+  __m256i x0, x1;
+};
+
+AVX2 inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+AVX2 inline Items8 loadItems8(const uint8_t* p) { return {loadHalves(p, p + 24), loadHalves(p + 8, p + 32)}; }
+
+// The colours of the eight items, one per 32-bit lane in order.
+AVX2 inline __m256i itemColours8(const Items8& it) {
+  const __m256i m0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, 12, 13, 14, 15, -1, -1, -1, -1));
+  const __m256i m1 = _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10, 11, 12, 13));
+  return _mm256_or_si256(_mm256_shuffle_epi8(it.x0, m0), _mm256_shuffle_epi8(it.x1, m1));
+}
+
+// Whether all eight items of both b and f are runs of one pixel: their counts compared where
+// they lie in the loads (bytes 4, 5, 10 and 11 of x0; 8, 9, 14 and 15 of x1, in each half).
+AVX2 inline bool singlePixels8(const Items8& b, const Items8& f) {
+  const __m256i p0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0));
+  const __m256i p1 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0));
+  const __m256i t0 = _mm256_and_si256(_mm256_cmpeq_epi8(b.x0, p0), _mm256_cmpeq_epi8(f.x0, p0));
+  const __m256i t1 = _mm256_and_si256(_mm256_cmpeq_epi8(b.x1, p1), _mm256_cmpeq_epi8(f.x1, p1));
+  constexpr unsigned M0 = 0x0C300C30u, M1 = 0xC300C300u;
+  const unsigned m0 = static_cast<unsigned>(_mm256_movemask_epi8(t0)), m1 = static_cast<unsigned>(_mm256_movemask_epi8(t1));
+  return ((m0 & M0) | (m1 & M1)) == (M0 | M1);
+}
+
+// blendOver on eight colours without widening them: b * (255 - A) for the even and the odd
+// bytes of each pixel in 16-bit lanes, each product's high byte put back in its byte, and the
+// saturating byte add of f, which holds each sum at 255; A 0 keeps b.
+AVX2 inline __m256i over8(__m256i bc, __m256i fc) {
+  const __m256i a = _mm256_srli_epi32(fc, 24);   // A in the low half of each pixel
+  const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  const __m256i even = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(bc, low), k), 8);
+  const __m256i odd = _mm256_andnot_si256(low, _mm256_mullo_epi16(_mm256_srli_epi16(bc, 8), k));
+  const __m256i sum = _mm256_adds_epu8(fc, _mm256_or_si256(even, odd));
+  const __m256i keep = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+  return _mm256_blendv_epi8(sum, bc, keep);
+}
+
+AVX2 int blendSingleItemsAvx2(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  const __m256i before = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+  // Four colours of a half into 24 bytes of items: bytes 0 to 15, and 16 to 23.
+  const __m256i s0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 2, 3, -1, -1, 4, 5, 6, 7, -1, -1, 8, 9, 10, 11));
+  const __m256i k0 = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0));
+  const __m256i s1 = _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, -1, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i k1 = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  // The colours of the group before, turned one lane on: lane 0 holds its last colour.
+  __m256i turned = _mm256_set1_epi32(static_cast<int>(*prev));
+  int g = 0;
+  for (; g < groups; ++g, b += 48, f += 48, o += 48) {
+    const Items8 bi = loadItems8(b), fi = loadItems8(f);
+    if (!singlePixels8(bi, fi)) break;
+    const __m256i out = over8(itemColours8(bi), itemColours8(fi));
+    // Each colour against the one before it: a run that would merge ends the stretch here.
+    const __m256i turn = _mm256_permutevar8x32_epi32(out, before);
+    const __m256i shifted = _mm256_blend_epi32(turn, turned, 1);
+    if (!_mm256_testz_si256(_mm256_cmpeq_epi32(out, shifted), _mm256_set1_epi32(-1))) break;
+    turned = turn;
+    const __m256i w0 = _mm256_or_si256(_mm256_shuffle_epi8(out, s0), k0);
+    const __m256i w1 = _mm256_or_si256(_mm256_shuffle_epi8(out, s1), k1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(w0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_castsi256_si128(w1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24), _mm256_extracti128_si256(w0, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 40), _mm256_extracti128_si256(w1, 1));
+  }
+  *prev = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(turned)));
+  return g;
+}
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// g++ 12 takes the undefined start values inside its own AVX-512 shift, logic and align
+// intrinsics for uninitialised variables of ours; they are not.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Byte indexes into the 96 bytes of sixteen items (two registers, 0 to 63 and 64 to 127): the
+// colours, one per 32-bit lane; the counts, one per 16-bit lane of the low half.
+AVX512 inline __m512i colourIndexes16() {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) ix[j] = static_cast<uint8_t>(6 * (j / 4) + j % 4);
+  return _mm512_load_si512(ix);
+}
+AVX512 inline __m512i countIndexes16() {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) ix[j] = static_cast<uint8_t>(j < 32 ? 6 * (j / 2) + 4 + j % 2 : 0);
+  return _mm512_load_si512(ix);
+}
+// Back from sixteen colours to 96 bytes of items: colour bytes from the first register, the
+// count's bytes 1 and 0 from bytes 0 and 1 of the second. part 0: bytes 0 to 63, part 1: 64 on.
+AVX512 inline __m512i itemIndexes16(int part) {
+  alignas(64) uint8_t ix[64];
+  for (int j = 0; j < 64; ++j) {
+    const int m = 64 * part + j, i = m / 6, r = m % 6;
+    ix[j] = static_cast<uint8_t>(r < 4 ? 4 * i + r : 64 + (r - 4));
+  }
+  return _mm512_load_si512(ix);
+}
+
+// over8 on sixteen colours.
+AVX512 inline __m512i over16(__m512i bc, __m512i fc) {
+  const __m512i a = _mm512_srli_epi32(fc, 24);
+  const __m512i k = _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_or_si512(a, _mm512_slli_epi32(a, 16)));
+  const __m512i low = _mm512_set1_epi16(0x00FF);
+  const __m512i even = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(bc, low), k), 8);
+  const __m512i odd = _mm512_andnot_si512(low, _mm512_mullo_epi16(_mm512_srli_epi16(bc, 8), k));
+  const __m512i sum = _mm512_adds_epu8(fc, _mm512_or_si512(even, odd));
+  return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512()), sum, bc);
+}
+
+// Sixteen pairs a step (two groups), the bytes of the items moved by byte permutes; an odd
+// group at the end by the eight-pair kernel.
+AVX512 int blendSingleItemsAvx512(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  const __m512i colIx = colourIndexes16(), cntIx = countIndexes16();
+  const __m512i out0 = itemIndexes16(0), out1 = itemIndexes16(1);
+  const __m512i counts = _mm512_set1_epi16(1);   // the bytes 1, 0 of a count of one
+  __m512i before = _mm512_set1_epi32(static_cast<int>(*prev));
+  int g = 0;
+  for (; g + 2 <= groups; g += 2, b += 96, f += 96, o += 96) {
+    const __m512i b0 = _mm512_loadu_si512(b), f0 = _mm512_loadu_si512(f);
+    const __m512i b1 = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 64)));
+    const __m512i f1 = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 64)));
+    const __mmask32 single =
+        _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi8(b0, cntIx, b1), counts) &
+        _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi8(f0, cntIx, f1), counts);
+    if ((single & 0xFFFFu) != 0xFFFFu) break;
+    const __m512i out = over16(_mm512_permutex2var_epi8(b0, colIx, b1), _mm512_permutex2var_epi8(f0, colIx, f1));
+    // Each colour against the one before it: lane 0 against the last of the step before.
+    if (_mm512_cmpeq_epi32_mask(out, _mm512_alignr_epi32(out, before, 15))) break;
+    before = out;
+    _mm512_storeu_si512(o, _mm512_permutex2var_epi8(out, out0, counts));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), _mm512_castsi512_si256(_mm512_permutex2var_epi8(out, out1, counts)));
+  }
+  uint32_t last = g ? static_cast<uint32_t>(_mm512_cvtsi512_si32(_mm512_alignr_epi32(before, before, 15))) : *prev;
+  const int rest = blendSingleItemsAvx2(b, f, o, groups - g, &last);
+  *prev = last;
+  return g + rest;
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+SingleBlendKernel singleKernelList[3] = {{"plain", blendSingleItemsPlain}, {}, {}};
+
+int countSingleKernels() {
+  int n = 1;
+  if (__builtin_cpu_supports("avx2")) singleKernelList[n++] = {"avx2", blendSingleItemsAvx2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi"))
+    singleKernelList[n++] = {"avx512vbmi", blendSingleItemsAvx512};
+  return n;
+}
+
 BlendKernel blendKernelList[3] = {{"plain", blendEqualRunsPlain}, {"sse2", blendEqualRunsSse2}, {}};
 
 int countBlendKernels() {
@@ -170,6 +361,16 @@ int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room,
   return best(b, f, o, most, room, pixels);
 }
 
+std::span<const SingleBlendKernel> runnableSingleBlendKernels() {
+  static const int n = countSingleKernels();
+  return {singleKernelList, static_cast<size_t>(n)};
+}
+
+int blendSingleItems(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  static const SingleBlendRtn best = runnableSingleBlendKernels().back().run;
+  return best(b, f, o, groups, prev);
+}
+
 #else
 
 std::span<const BlendKernel> runnableBlendKernels() {
@@ -179,6 +380,15 @@ std::span<const BlendKernel> runnableBlendKernels() {
 
 int blendEqualRuns(const sbrun* b, const sbrun* f, sbrun* o, int most, int room, int* pixels) {
   return blendEqualRunsPlain(b, f, o, most, room, pixels);
+}
+
+std::span<const SingleBlendKernel> runnableSingleBlendKernels() {
+  static const SingleBlendKernel plain[1] = {{"plain", blendSingleItemsPlain}};
+  return plain;
+}
+
+int blendSingleItems(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev) {
+  return blendSingleItemsPlain(b, f, o, groups, prev);
 }
 
 #endif

@@ -1,5 +1,6 @@
-// The blend of one run's colour over another's, and the kernel that blends a dense stretch of
-// runs (about as many runs as pixels) several pairs at a time.
+// The blend of one run's colour over another's, and the kernels that blend a dense stretch of
+// runs (about as many runs as pixels) several pairs at a time: from run lists, and from the
+// 6-byte items of the streams straight into the output's.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,15 @@ inline void blendOver(sbrun* o, const sbrun& b, const sbrun& f) {
   o->a = ch(f.a, b.a);
 }
 
+// blendOver on the colours of two runs, as loadPix gives them.
+inline uint32_t blendColour(uint32_t b, uint32_t f) {
+  sbrun bb, ff, oo;
+  storePix(&bb, b);
+  storePix(&ff, f);
+  blendOver(&oo, bb, ff);
+  return loadPix(&oo);
+}
+
 // Where the background runs b and the foreground runs f have the same lengths pair after pair,
 // each pair is one output run: o[k] = blendOver (b[k], f[k]) with their count. Takes pairs from
 // the start, at most `most`, while their counts are equal and not 0 and the pair starts before
@@ -46,3 +56,18 @@ struct BlendKernel {
   BlendRtn run;
 };
 std::span<const BlendKernel> runnableBlendKernels();
+
+// Groups of eight runs of one pixel each in the 6-byte items at b (background) and f
+// (foreground), blended by blendOver into eight items of one pixel each at o, written whole
+// (colour, count 1). At most `groups` groups, stopping before the first group in which a run is
+// not of one pixel or an output colour equals the one before it (*prev for the first), where
+// the output runs would merge. Returns the groups done, with *prev the last colour written.
+int blendSingleItems(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev);
+int blendSingleItemsPlain(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev);
+
+using SingleBlendRtn = int (*)(const uint8_t* b, const uint8_t* f, uint8_t* o, int groups, uint32_t* prev);
+struct SingleBlendKernel {
+  const char* name;
+  SingleBlendRtn run;
+};
+std::span<const SingleBlendKernel> runnableSingleBlendKernels();

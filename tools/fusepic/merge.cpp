@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/runtimeLib.h"
+#include "tools/fusepic/streamMerge.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ int composeRuns(std::span<sbrun> bRuns, std::span<sbrun> fRuns, std::span<sbrun>
 }
 
 void mergeImages(Image* bg, Image* fg, Image* out, int16_t dX, int16_t dY, LineSink sink) {
+  // Without a sink no line is needed as a list: the runs are merged where they lie.
+  if (!sink.put && mergeInStreams(bg, fg, out, dX, dY)) return;
   const int bgX = bg->xRes, bgY = bg->yRes;
   const int fgX = fg->xRes, fgY = fg->yRes;
 

@@ -78,13 +78,14 @@ void unpremultiply(rgba8* px, int n) {
 constexpr ProgramInfo PIC2PNG = {
     .name = "pic2png", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   pic2png [options] inImgFile outPngFile\n"
-             "options: [-l level] [-a] [-p xRes yRes] [-u]\n",
+             "options: [-l level] [-a] [-p xRes yRes] [-u] [-z level]\n",
     .required = 2, .files = {FILE_IN, FILE_OUT_STD}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);
   int level = 0;
   bool allLevels = false, pix = false, unpremult = false;
+  int zlevel = PNG_LEVEL_DEFAULT;
   Resolution pixRes{0, 0};
   while (char letter = nextOption()) {
     switch (letter) {
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
         break;
       case 'u':
         unpremult = true;
+        break;
+      case 'z':
+        zlevel = intOption(0, PNG_LEVEL_MAX);
         break;
       default:
         unknownOption();
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
   rgba8* line = static_cast<rgba8*>(getLBytes(static_cast<uint64_t>(width) * sizeof(rgba8)));
   memset(line, 0, static_cast<size_t>(width) * sizeof(rgba8));
   PngWriter* out = pngOpenWrite("pic2png", names[1], static_cast<uint32_t>(width),
-                                static_cast<uint32_t>(height), levels[0].img->title);
+                                static_cast<uint32_t>(height), levels[0].img->title, zlevel);
   for (int k = 0; k < height; ++k) {
     for (int l = 0; l < nSrc; ++l) {
       LevelSource& src = levels[l];

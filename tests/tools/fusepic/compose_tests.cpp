@@ -1,7 +1,10 @@
 // The merge: the blend of one colour over another, composing a line run against run (checked
 // pixel by pixel against a plain expansion of both lines), and the lines it hands to its sink.
 // The merge links without the display.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -100,6 +103,54 @@ TEST(Blend, EveryKernelAsThePlainOne) {
       for (int i = 0; i < wantPairs; ++i) {
         ASSERT_EQ(expand({got[i]}), expand({want[i]})) << k.name << " " << iter << " pair " << i;
       }
+    }
+  }
+}
+
+// The eight-pair kernels on stream items: groups of runs of one pixel, with now and then a run
+// of another length, or colours that blend to the colour before them (alpha 0 over equal
+// backgrounds, opaque equal foregrounds), where every kernel must stop at the same group.
+TEST(Blend, EverySingleItemKernelAsThePlainOne) {
+  std::mt19937 rng(5);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int groups = int(rng() % 6) + 1, n = 8 * groups;
+    std::vector<uint8_t> b(6 * n), f(6 * n);
+    for (int i = 0; i < n; ++i) {
+      // Now and then the colour before: alpha 0 over it, or one opaque colour twice.
+      const bool same = i > 0 && rng() % 48 == 0;
+      const uint32_t bc = same ? loadPix(&b[6 * (i - 1)]) : uint32_t(rng());
+      const uint32_t fc = same ? (rng() % 2 ? 0u : 0xFF102030u) : uint32_t(rng()) | (rng() % 4 ? 0u : 0xFF000000u);
+      storePix(&b[6 * i], bc);
+      storePix(&f[6 * i], fc);
+      b[6 * i + 4] = f[6 * i + 4] = 1;
+      b[6 * i + 5] = f[6 * i + 5] = 0;
+      // Now and then a count of 0, 2 or 256 on one side.
+      if (rng() % 64 == 0) (rng() % 2 ? b : f)[6 * i + 4 + int(rng() % 2)] = uint8_t(rng() % 2 ? 0 : 2);
+    }
+    const uint32_t start = rng() % 8 ? uint32_t(rng()) : 0;
+    std::vector<uint8_t> want(6 * n, 0xAA);
+    uint32_t wantPrev = start;
+    const int wantGroups = blendSingleItemsPlain(b.data(), f.data(), want.data(), groups, &wantPrev);
+    for (const SingleBlendKernel& k : runnableSingleBlendKernels()) {
+      std::vector<uint8_t> got(6 * n, 0xAA);
+      uint32_t prev = start;
+      ASSERT_EQ(k.run(b.data(), f.data(), got.data(), groups, &prev), wantGroups) << k.name << " " << iter;
+      ASSERT_EQ(prev, wantPrev) << k.name << " " << iter;
+      ASSERT_TRUE(std::equal(got.begin(), got.begin() + 48 * wantGroups, want.begin())) << k.name << " " << iter;
+    }
+    // The plain kernel itself against the rule, item by item.
+    uint32_t before = start;
+    for (int i = 0; i < 8 * wantGroups; ++i) {
+      sbrun bb, ff;
+      memcpy(&bb, &b[6 * i], 6);
+      memcpy(&ff, &f[6 * i], 6);
+      ASSERT_EQ(bb.count, 1);
+      ASSERT_EQ(ff.count, 1);
+      const Px o = over({bb.r, bb.g, bb.b, bb.a}, {ff.r, ff.g, ff.b, ff.a});
+      ASSERT_EQ((Px{want[6 * i], want[6 * i + 1], want[6 * i + 2], want[6 * i + 3]}), o) << iter << " item " << i;
+      ASSERT_EQ(want[6 * i + 4] | want[6 * i + 5] << 8, 1);
+      ASSERT_NE(loadPix(&want[6 * i]), before);
+      before = loadPix(&want[6 * i]);
     }
   }
 }
@@ -215,4 +266,132 @@ TEST(MergeImages, HandsEveryLineToItsSink) {
   }
 }
 
+
+// A picture for the merge in the streams: runs of 1 to maxRun pixels, colours from a small set
+// where `few` (so that neighbours and blends repeat and the output runs merge), alphas 0, 255
+// and between.
+NativeDesc runPicture(int w, int h, unsigned seed, int maxRun, bool few) {
+  std::mt19937 rng(seed);
+  const uint8_t alphas[] = {0, 255, 128, 1, 254};
+  NativeDesc d;
+  d.width = w, d.height = h, d.format = fixfmt::RUN6;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w;) {
+      const int n = std::min(w - x, int(rng() % maxRun) + 1);
+      const FixPixel c = few ? FixPixel{uint8_t(rng() % 2 * 90), 7, 7, alphas[rng() % 5]}
+                             : FixPixel{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+      for (int i = 0; i < n; ++i, ++x) d.pixels.push_back(c);
+    }
+  }
+  return d;
+}
+
+struct Written {
+  std::vector<FixPixel> pixels;
+  std::vector<std::vector<FixRun>> runs;
+};
+
+// The merge of b and f (written in dir) into a new file, through lists (a sink that takes
+// nothing) or in the streams (no sink): the pixels and the runs stored.
+Written mergeBy(const TempDir& dir, bool lists, int16_t dX, int16_t dY) {
+  static auto ignore = [](void*, int, std::span<const sbrun>) {};
+  merge(dir, lists ? "lists" : "streams", dX, dY, lists ? LineSink{ignore, nullptr} : LineSink{});
+  const NativeFile file = readNativeImage(readFile(dir.file(lists ? "lists" : "streams")));
+  return {file.pixels, file.runs};
+}
+
+// The merge in the streams writes the runs the merge through lists writes: the longest runs of
+// one colour, over lines far longer than a stream load, with the foreground on every side.
+TEST(MergeImages, InTheStreamsAsInLists) {
+  struct Case {
+    const char* name;
+    int bw, bh, fw, fh;
+    int16_t dX, dY;
+    int maxRun;
+    bool few;
+  } cases[] = {
+      {"noise of one-pixel runs, lines past a load", 7000, 5, 7000, 5, 0, 0, 1, false},
+      {"noise, the foreground moved in on both sides", 3000, 9, 2000, 7, 333, 1, 1, false},
+      {"runs that merge", 900, 12, 700, 10, -50, -3, 3, true},
+      {"long runs, the foreground sticking out", 500, 20, 800, 30, -100, -4, 40, true},
+      {"a narrow foreground low down", 5000, 8, 3, 2, 4997, 6, 2, false},
+      {"mixed lengths", 4000, 6, 4000, 6, 1, 0, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeNativeImage(dir.file("b"), runPicture(c.bw, c.bh, 3, c.maxRun, c.few));
+    writeNativeImage(dir.file("f"), runPicture(c.fw, c.fh, 4, c.maxRun, c.few));
+    const Written lists = mergeBy(dir, true, c.dX, c.dY);
+    const Written streams = mergeBy(dir, false, c.dX, c.dY);
+    ASSERT_EQ(lists.pixels.size(), size_t(c.bw) * c.bh);
+    EXPECT_EQ(streams.pixels, lists.pixels);
+    EXPECT_EQ(streams.runs, lists.runs);
+  }
+}
+
+// How a merge that fails ends: its exit code and its messages, run in a child process.
+std::string failure(const TempDir& dir, bool lists, int16_t dX, int16_t dY) {
+  const std::string errName = dir.file(lists ? "lists.err" : "streams.err");
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    mergeBy(dir, lists, dX, dY);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + readFile(errName);
+}
+
+// A damaged input is reported as reading whole lines reports it: where both inputs are damaged
+// in one line, the foreground's fault, wherever in the line the background's lies.
+TEST(MergeImages, DamageIsReportedAsReadingWholeLinesReportsIt) {
+  const FixPixel grey{50, 50, 50, 255}, half{10, 10, 10, 128};
+  auto line = [](FixPixel p, std::vector<int> counts) {
+    std::vector<FixRun> runs;
+    for (int k : counts) runs.push_back({p, k});
+    return runs;
+  };
+  const std::vector<FixRun> good = line(grey, {4, 4, 4, 4}), fine = line(half, {8, 8});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<FixRun>> back, fore;
+    int cutBack;   // bytes cut off the background's end
+    std::string want;
+  } cases[] = {
+      {"a foreground run past the end", {good, good, good}, {fine, line(half, {8, 9})}, 0,
+       "exit 13: TAVfstrm2sbrun: Error run of 9 pixels past the scanline end (8 left)\n"
+       "fusepic: Error in foreground at scanline 0\n"},
+      {"a background run of no pixels", {good, line(grey, {4, 0, 12}), good}, {fine, fine}, 0,
+       "exit 13: TAVfstrm2sbrun: Error run of length 0\nfusepic: Error in background at scanline 1\n"},
+      {"both, the background's first in the line", {good, good, line(grey, {0, 16})},
+       {fine, line(half, {8, 9})}, 0,
+       "exit 13: TAVfstrm2sbrun: Error run of 9 pixels past the scanline end (8 left)\n"
+       "fusepic: Error in foreground at scanline 0\n"},
+      {"the background cut inside a run, the foreground damaged later in the line", {good, good, good},
+       {fine, line(half, {15, 5})}, 20,
+       "exit 13: TAVfstrm2sbrun: Error run of 5 pixels past the scanline end (1 left)\n"
+       "fusepic: Error in foreground at scanline 0\n"},
+      {"the background cut inside a run", {good, good, good}, {fine, fine}, 20,
+       "exit 13: fileFill: extra bytes at EOF\nTAVfstrm2sbrun: Error in file read\n"
+       "fusepic: Error in background at scanline 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    NativeDesc b, f;
+    b.width = 16, b.height = int(c.back.size()), b.format = fixfmt::RUN6, b.runs = c.back;
+    f.width = 16, f.height = int(c.fore.size()), f.format = fixfmt::RUN6, f.runs = c.fore;
+    std::string bytes = makeNativeImage(b);
+    bytes.resize(bytes.size() - size_t(c.cutBack));
+    writeFile(dir.file("b"), bytes);
+    writeNativeImage(dir.file("f"), f);
+    // The foreground's two lines meet the background's lines 1 and 0 (dY 1).
+    EXPECT_EQ(failure(dir, true, 0, 1), c.want);
+    EXPECT_EQ(failure(dir, false, 0, 1), c.want);
+  }
+}
 }  // namespace

@@ -165,6 +165,34 @@ TEST_F(PngTools, OffsetsAndTitles) {
   }
 }
 
+// Every compression level writes the same pixels; only the size changes. Level 0 stores the
+// rows (a file larger than the pixels), the default filters and matches them, and a picture of
+// smooth colours shrinks further at the slow levels.
+TEST_F(PngTools, EveryCompressionLevelKeepsThePixels) {
+  NativeDesc d = fixImage(97, 61, {}, fixfmt::RGBA8PIX);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      d.pixels.push_back({uint8_t(x * 2 + y), uint8_t(y * 3), uint8_t((x * y) & 7), uint8_t(x % 5 ? 255 : x)});
+  writeNativeImage(file("in.pic"), d);
+  std::vector<size_t> sizes;
+  for (const char* level : {"0", "1", "2", "3", "4", "6", "9", ""}) {
+    SCOPED_TRACE(std::string("-z ") + level);
+    std::vector<std::string> args = {"in.pic", "out.png"};
+    if (*level) args.insert(args.begin(), {"-z", level});
+    RunResult r = run("pic2png", args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = readFile(file("out.png"));
+    DecodedPng png = readRgbaPng(bytes);
+    ASSERT_TRUE(png.ok) << png.what;
+    EXPECT_EQ(toFix(png.pixels), d.pixels);
+    sizes.push_back(bytes.size());
+  }
+  EXPECT_GT(sizes[0], d.pixels.size() * 4);
+  EXPECT_LT(sizes[1], sizes[0] / 4);
+  EXPECT_LT(sizes[6], sizes[1]);
+  EXPECT_EQ(sizes[7], sizes[1]);   // no -z: level 1
+}
+
 TEST_F(PngTools, PremultiplyAndUndo) {
   PngDesc d{"alpha", 4, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false,
             {200, 100, 50, 128, 10, 20, 30, 0, 1, 2, 3, 255, 255, 255, 255, 1}, {}, {}, ""};
@@ -430,7 +458,7 @@ TEST_F(PngTools, UsageBannerAndOptionErrors) {
       "options: [-f run|rgba8|grey|pix] [-o xOff yOff] [-T title] [-p]\n";
   const std::string pic2pngUsage =
       "Usage:   pic2png [options] inImgFile outPngFile\n"
-      "options: [-l level] [-a] [-p xRes yRes] [-u]\n";
+      "options: [-l level] [-a] [-p xRes yRes] [-u] [-z level]\n";
   const std::string picinfoUsage = "Usage:   picinfo inImgFile\n";
   struct Case {
     std::string prog;
@@ -447,6 +475,11 @@ TEST_F(PngTools, UsageBannerAndOptionErrors) {
       {"pic2png", {"a"}, pic2pngUsage},
       {"pic2png", {"--"}, "pic2png\n\tKorvane V3.20 M5\n\n" + pic2pngUsage},
       {"pic2png", {"a", "b", "-p", "1"}, "pic2png: '-p' more values expected\n" + pic2pngUsage},
+      {"pic2png", {"-z", "10", "a", "b"}, "pic2png: '-z' takes a whole number from 0 to 9, not '10'\n" + pic2pngUsage},
+      {"pic2png", {"-z", "-1", "a", "b"}, "pic2png: '-z' takes a whole number from 0 to 9, not '-1'\n" + pic2pngUsage},
+      {"pic2png", {"-z", "1e0", "a", "b"}, "pic2png: '-z' takes a whole number from 0 to 9, not '1e0'\n" + pic2pngUsage},
+      {"pic2png", {"-z", "4294967297", "a", "b"},
+       "pic2png: '-z' takes a whole number from 0 to 9, not '4294967297'\n" + pic2pngUsage},
       {"picinfo", {}, picinfoUsage},
       {"picinfo", {"a", "b"}, picinfoUsage},
       {"picinfo", {"--"}, "picinfo\n\tKorvane V3.20 M5\n\n" + picinfoUsage},

@@ -255,7 +255,8 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
 }
 
 // A write beyond the file-size limit fails as a write error (14 in every program), names the
-// file with the system's reason, and takes nothing with it.
+// file with the system's reason, and takes nothing with it. The image streams' first write after
+// the 1 KB header brings the file to 16 KiB: 15360 bytes.
 TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
   writeFile(work.file("big"), std::string(20000, 'b'));
   ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
@@ -266,10 +267,10 @@ TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
   };
   const std::vector<Case> cases = {
       {{"scalepic", "big", "out"}, "copyFile: Error writing file 'out'\ncopyFile: File too large\n"},
-      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "fileFlush: write error (32766 bytes)\nfileFlush: 'out" + tooLarge},
-      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "fileFlush: write error (16384 bytes)\nfileFlush: 'out" + tooLarge},
-      {{"fusepic", "noisy.pic", "fg.pic", "out"}, "fileFlush: write error (32766 bytes)\nfileFlush: 'out" + tooLarge},
-      {{"pic2mip", "noisy.pic", "out"}, "fileFlush: write error (32764 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"fusepic", "noisy.pic", "fg.pic", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"pic2mip", "noisy.pic", "out"}, "fileFlush: write error (15228 bytes)\nfileFlush: 'out" + tooLarge},
       {{"pic2png", "noisy.pic", "out"}, "pic2png: Error writing 'out" + tooLarge},
       {{"mksample", "out", "b.png"}, "mksample: Error writing 'b.png" + tooLarge},
       {{"umbragen", "scene.pac", "out"}, "flushStream: file write error\nflushStream: 'out" + tooLarge +
