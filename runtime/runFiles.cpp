@@ -375,6 +375,7 @@ int tempFor(TempFile* temp, char** tempTarget, const char* target, const struct 
   int fd = makeTemp(dir, target + d, flags, temp);
   if (fd < 0) return -1;
   if (st) {
+    writeBehind(fd);
     // Where the run may not give the file back to its owner, it becomes the runner's, as a file
     // the run writes anew would. The owner goes first: a change of owner clears set-id bits.
     if (st->st_uid != geteuid() || st->st_gid != getegid()) {
