@@ -163,6 +163,15 @@ Stream* openCapWrite(int i) {
   return s;
 }
 
+int touchCapFiles() {
+  int bad = 0;
+  for (int i = 0; i < shd.lightKnt && shd.initCaps; ++i)
+    if (closeCapWrite(openCapWrite(i))) bad = 1;
+  shd.initCaps = 0;
+  if (bad) Error("setShdw: couldn't write cap temp file\n");
+  return bad;
+}
+
 int closeCapWrite(Stream* s) {
   int fd = s->fd;
   int bad = alignDstStream(s);

@@ -28,6 +28,11 @@ void capFileName(int i);
 // that cannot be made ends it (33) after "setShdw: couldn't open a stream on cap temp file\n".
 Stream* openCapWrite(int i);
 
+// The cap files made (or emptied) by a walk that writes none of them yet, so that the passes
+// find every one; nothing once they are made. 0, or 1 after "setShdw: couldn't write cap temp
+// file\n" when one could not be closed.
+int touchCapFiles();
+
 // The last steps: pads the file to an even length, writes out the stream and closes it and its
 // descriptor. 0, or 1 when the bytes could not all be written (the stream layer has said why).
 int closeCapWrite(Stream* s);

@@ -3,8 +3,20 @@
 
 #include <cmath>
 
+#include "runtime/Error.h"
 #include "shadow/chckCap.h"
+#include "shadow/shdRun.h"
 #include "shadow/shdVerts.h"
+
+namespace {
+
+bool finiteCorners(const CapBuild* b, const PolyDesc& d) {
+  for (int k = 0; k < d.numVerts; ++k)
+    if (!finitePoint(vertPos(b->values + static_cast<int64_t>(polyVertex(b->in, d, k)) * b->numVars))) return false;
+  return true;
+}
+
+}  // namespace
 
 void capGeometry(CapBuild* b) {
   const PolyList* pl = b->in;
@@ -17,16 +29,28 @@ void capGeometry(CapBuild* b) {
     for (int k = 0; k + 1 < nv; ++k) {
       const float* vi = b->values + static_cast<int64_t>(polyVertex(pl, d, k)) * b->numVars;
       const float* vj = b->values + static_cast<int64_t>(polyVertex(pl, d, k + 1)) * b->numVars;
-      vaccum(&pos, vertPos(vi));
+      const Vec3f p = vertPos(vi);
+      vaccum(&pos, p);
       vaccum(&normals, vertNormal(vi));
-      vaccum(&n, newellTerm(vertPos(vi), vertPos(vj)));
+      vaccum(&n, newellTerm(p, vertPos(vj)));
     }
     CapGeom& g = b->geom[j];
     g.c = vscale(pos, 1.0f / static_cast<float>(nv - 1));
     float len = std::sqrt(vdot(n, n));
-    // Vertices all on one line, or fewer than two, give no plane.
+    // Vertices all on one line, or fewer than two, give no plane. A vertex that is no finite
+    // point, or sums beyond the range of a float, give no shadow that could be written.
     if (len == 0.0f) {
-      g.kind = CAP_DEGENERATE;
+      g.kind = CAP_NONE;
+      continue;
+    }
+    if (!std::isfinite(len) || !finitePoint(pos)) {
+      if (!finiteCorners(b, d)) {
+        if (firstWarning(SHD_WARN_POINTS))
+          Error("umbragen: WARNING polygons with a vertex that is no finite point cast no shadows\n");
+      } else {
+        warnRange();
+      }
+      g.kind = CAP_NONE;
       continue;
     }
     g.n = vscale(n, 1.0f / len);
@@ -39,7 +63,7 @@ int mkCapPolys(CapBuild* b, const int16_t* codes, int light, Stream* capStream) 
   for (int j = 0; j < pl->numPolys; ++j) {
     const PolyDesc& d = pl->polys[j];
     const CapGeom& g = b->geom[j];
-    if (g.kind == CAP_DEGENERATE) continue;
+    if (g.kind == CAP_NONE) continue;
     if (checkCap(b, d, g.c, g.n, codes[d.attrIdx], light, capStream, g.kind == CAP_FLIPPED)) return 1;
   }
   return 0;

@@ -10,7 +10,7 @@
 
 // How a polygon meets the cap test.
 enum : uint8_t {
-  CAP_DEGENERATE,  // no plane normal: never a cap polygon
+  CAP_NONE,        // never a cap polygon: no plane normal, or an attribute that casts nothing
   CAP_PLAIN,       // its vertex order runs with its vertex normals
   CAP_FLIPPED      // its vertex order runs against its vertex normals
 };

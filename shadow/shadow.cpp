@@ -7,6 +7,7 @@
 #include "scene/sceneLib.h"
 #include "shadow/capFiles.h"
 #include "shadow/shdRun.h"
+#include "shadow/shdinput.h"
 #include "shadow/shdwalks.h"
 
 namespace {
@@ -46,7 +47,7 @@ void runUmbragen(const char* in, const char* out, const char* match, Camera* ove
   setUpScene(override);
   PacketFilter* pf = newPacketFilter(in, out, match);
   if (!pf) ourExit(EXIT_FILTER);
-  processInputPackets(pf);
+  processInputPackets(pf, override);
   // The match text limits the input walk only.
   initMatch(pf, nullptr);
   processCapFiles(pf, 1);

@@ -8,6 +8,7 @@
 #include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdcappl.h"
+#include "shadow/shdinput.h"
 #include "shadow/shdclppl.h"
 #include "shadow/shddirpl.h"
 #include "shadow/shdvolpl.h"

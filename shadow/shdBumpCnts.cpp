@@ -31,7 +31,7 @@ int inputBumpCnts(Stream* in, Stream* out, PacketHeader* hdr, void*) {
   if (!bc) return 1;
   const int minor = hdr->tag.minor, value = hdr->tag.value;
   if (shd.passBoth && putBumpCntPac(out, bc, minor, value)) return writeFailed(bc);
-  if (shd.initCaps && getLights()) {
+  if (gatherLights()) {
     dropObj(bc);
     return 1;
   }

@@ -17,6 +17,10 @@ static inline float vdot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z 
 static inline Vec3f vcross(Vec3f a, Vec3f b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+// All three are finite numbers.
+static inline bool finitePoint(Vec3f a) {
+  return a.x - a.x == 0.0f && a.y - a.y == 0.0f && a.z - a.z == 0.0f;  // inf - inf and NaN are NaN
+}
 // Exact equality of all three; -0.0 equals 0.0, a NaN equals nothing.
 static inline bool vequal(Vec3f a, Vec3f b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 

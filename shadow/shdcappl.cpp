@@ -2,6 +2,9 @@
 // coded, and its cap polygons appended to every light's cap file.
 #include "shadow/shdcappl.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
@@ -12,11 +15,13 @@
 #include "shadow/mkcapplys.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdVerts.h"
+#include "shadow/shdinput.h"
 #include "shadow/shdwLits.h"
 
 namespace {
 
 constexpr int16_t CODE_UNUSED = 1;
+constexpr int16_t CODE_NOCAST = -1;  // a shadow shader: its polygons cast nothing
 
 AttrDesc* shadowShader(const uint8_t color[4]) {
   AttrDesc* d = getDefaultSD(SHADER_SHADOW);
@@ -24,12 +29,13 @@ AttrDesc* shadowShader(const uint8_t color[4]) {
   return d;
 }
 
-// The attribute codes index by attribute: every polygon needs a plain index of its list.
+// Every polygon's attribute is an index of its list, or a facet entry (-2 and below, which the
+// shadow generator does not follow: such a polygon casts nothing); anything else is damage.
 bool plainAttributes(const PolyList* pl) {
   const int n = pl->attrList->numAttrs;
   for (int j = 0; j < pl->numPolys; ++j) {
     int16_t a = pl->polys[j].attrIdx;
-    if (a < 0 || a >= n) {
+    if (a == -1 || a >= n) {
       Error("shdcappl: polygon %d has attribute index %d, not one of the %d attributes of its list\n", j, a, n);
       return false;
     }
@@ -42,7 +48,7 @@ bool plainAttributes(const PolyList* pl) {
 int32_t capRoom(const CapBuild& b) {
   int64_t total = 0;
   for (int j = 0; j < b.in->numPolys; ++j)
-    if (b.geom[j].kind != CAP_DEGENERATE) total += b.in->polys[j].numVerts;
+    if (b.geom[j].kind != CAP_NONE) total += b.in->polys[j].numVerts;
   return total < LIST_COUNT_MAX ? static_cast<int32_t>(total) : LIST_COUNT_MAX;
 }
 
@@ -72,6 +78,41 @@ void freeCapBuild(CapBuild* b) {
   if (b->geom) freeBytes(b->geom);
 }
 
+// An earlier run's shadow list, its every polygon under a shadow shader: replaced (dropped, and
+// made again by this run) when each of their light numbers names a light of this run, else kept
+// as it stands.
+enum ShadowKind { NO_SHADOWS, SHADOWS_REPLACED, SHADOWS_KEPT };
+
+ShadowKind shadowKind(PolyList* pl) {
+  if (pl->numPolys == 0) return NO_SHADOWS;
+  bool ours = true;
+  for (int j = 0; j < pl->numPolys; ++j) {
+    const int a = pl->polys[j].attrIdx;
+    if (a < 0) return NO_SHADOWS;
+    const AttrDesc* d = getDescByIndex(pl->attrList, nullptr, a);
+    if (!isShadowShader(d)) return NO_SHADOWS;
+    ours = ours && findLight(sdSp(d));
+  }
+  return ours ? SHADOWS_REPLACED : SHADOWS_KEPT;
+}
+
+// The scene's extent grows to the largest finite coordinate of the list's vertices.
+void noteExtent(VertList* vl) {
+  const float* v = vertFloats(vl);
+  float reach = shd.sceneExtent;
+  for (int k = 0; k < vl->numVerts; ++k, v += vl->numVars) {
+    const float c[3] = {v[VX], v[VY], v[VZ]};
+    for (float x : c) {
+      const float a = std::fabs(x);
+      if (a > reach && a <= FLT_MAX) reach = a;
+    }
+  }
+  shd.sceneExtent = reach;
+}
+
+// A warning given once a run, and only when there are lights whose shadows go missing.
+bool missingShadows(uint16_t which) { return shd.lightKnt > 0 && firstWarning(which); }
+
 // The shadow attribute list of light i: a copy with the light's number in every shadow shader.
 AttrList* lightAttrs(AttrList* shadowAL, int i) {
   AttrList* al = dupAttrList(shadowAL);
@@ -89,10 +130,14 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
   for (int i = 0; i < al->numAttrs; ++i) codes[i] = CODE_UNUSED;
   for (int j = 0; j < pl->numPolys; ++j) {
     int a = pl->polys[j].attrIdx;
-    if (codes[a] == 0) continue;
+    if (a < 0 || codes[a] != CODE_UNUSED) continue;
     codes[a] = 0;
     const AttrDesc* d = getDescByIndex(al, nullptr, a);
     if (descType(d) != ATTR_SHADER) continue;
+    if (isShadowShader(d)) {
+      codes[a] = CODE_NOCAST;
+      continue;
+    }
     uint8_t color[4];
     getShaderDescColor(d, color);
     if (color[3] == 255) grey = true;
@@ -121,29 +166,57 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
 
 int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
   takeObj(pl);
-  CapBuild b{};
-  b.in = pl;
-  VertList* fv = nullptr;
   // Refused before anything of the list is written.
-  if (!plainAttributes(pl) || !(fv = floatVertList(pl->vertList, "shdcappl"))) {
+  if (!plainAttributes(pl) || gatherLights()) {
     dropObj(pl);
     return 1;
   }
-  if (shd.passBoth && putPLPac(out, pl, hdr->tag.value)) {
-    Error("umbragen: Error in PL packet write\n");
-    dropObj(fv);
+  const ShadowKind kind = shadowKind(pl);
+  if (kind == SHADOWS_REPLACED) {
+    dropObj(pl);
+    return touchCapFiles();
+  }
+  // A list of fewer values a vertex has no normals (nor, below 5, positions) to cast from, and
+  // an earlier run's shadow list casts nothing: both are copied as they stand.
+  const bool casts = kind == NO_SHADOWS && pl->vertList->numVars >= VERT_VARS;
+  if (kind == NO_SHADOWS && !casts && missingShadows(SHD_WARN_FEW_VALUES))
+    Error("umbragen: WARNING a polygon list of %d values a vertex casts no shadows\n", pl->vertList->numVars);
+  VertList* fv = nullptr;
+  if (casts && !(fv = floatVertList(pl->vertList, "shdcappl"))) {
     dropObj(pl);
     return 1;
+  }
+  if (shd.passBoth) {
+    if (putPLPac(out, pl, hdr->tag.value)) {
+      Error("umbragen: Error in PL packet write\n");
+      if (fv) dropObj(fv);
+      dropObj(pl);
+      return 1;
+    }
+    outputHoldsCurrentLists();
+  }
+  if (!casts) {
+    dropObj(pl);
+    return touchCapFiles();
   }
   int16_t* codes = static_cast<int16_t*>(getLBytes(sizeof(int16_t) * (static_cast<size_t>(pl->attrList->numAttrs) + 1)));
   AttrList* shadowAL = takeObj(codeAttrs(pl, codes));
-  int bad = shd.initCaps ? getLights() : 0;
-
-  if (shd.lightKnt > 0 && !bad) {
+  CapBuild b{};
+  b.in = pl;
+  int bad = 0;
+  if (shd.lightKnt > 0) {
     b.values = vertFloats(fv);
     b.numVars = fv->numVars;
     b.geom = static_cast<CapGeom*>(getLBytes(sizeof(CapGeom) * (static_cast<size_t>(pl->numPolys) + 1)));
     capGeometry(&b);
+    noteExtent(fv);
+    // Polygons under a facet entry or a shadow shader cast nothing.
+    for (int j = 0; j < pl->numPolys; ++j) {
+      const int a = pl->polys[j].attrIdx;
+      if (a < 0 && missingShadows(SHD_WARN_FACETS))
+        Error("umbragen: WARNING polygons whose attribute is a facet entry cast no shadows\n");
+      if (a < 0 || codes[a] == CODE_NOCAST) b.geom[j].kind = CAP_NONE;
+    }
     makeCapList(&b);
   }
   for (int i = 0; i < shd.lightKnt && !bad; ++i) {

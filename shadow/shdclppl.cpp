@@ -1,6 +1,29 @@
 // Near-plane polygons: the cap polygons of a cap list projected along the light's rays onto the
 // camera's near plane, where they close the shadow volumes, gathered into batches.
+//
+// The shadow volume of a cap polygon is every point p - t d(p) with p on the polygon, d(p) the
+// direction from p toward the light and t >= 0: each point's shadow runs from it away from the
+// light. Its cut through the plane z = near is what a near-plane polygon must cover, no more, so
+// that a ray from the eye counts the volumes it starts in. A point p reaches the plane when
+// t = (p.z - near) / d.z is not negative:
+// - p beyond the plane (p.z > near) reaches it only when its shadow runs toward the viewer,
+//   d.z > 0: a directional light whose direction has z > 0, or a positional light beyond p;
+// - p in front of the plane (p.z < near) only when its shadow runs away, d.z < 0: a positional
+//   light on the eye's side of p, or a directional light whose direction has z < 0;
+// - p in the plane is its own shadow there (t = 0).
+// So the backward projection cuts the polygon at the plane and projects the far part's points
+// of d.z > 0; the forward projection projects the front part's points of d.z < 0. A light on
+// the far side of the plane has d.z > 0 at every point in front of the plane, and one on the
+// eye's side d.z < 0 at every point beyond it, so neither projection ever uses a point whose
+// shadow misses the plane. Where d.z changes sign along the kept part (a positional light
+// between its ends) the points of the wrong sign are left out and the outline runs out toward
+// infinity, to a point found by bisection beyond the world square. A light that runs along the
+// plane (d.z = 0: a directional light with no z, a positional light in the plane) sweeps the
+// points in the plane across it, away from the light: the backward projection alone makes that
+// polygon, out to beyond the world square.
 #include "shadow/shdclppl.h"
+
+#include <cmath>
 
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
@@ -21,6 +44,9 @@ constexpr int BATCH_POLYS = 2000, BATCH_VERTS = 2000;
 constexpr int BISECTIONS = 64;
 
 void freeScratch() {
+  if (clip.polyv) freeBytes(clip.polyv);
+  clip.polyv = nullptr;
+  clip.polyRoom = 0;
   if (clip.oldv) freeBytes(clip.oldv);
   if (clip.dirv) freeBytes(clip.dirv);
   if (clip.vald) freeBytes(clip.vald);
@@ -30,9 +56,26 @@ void freeScratch() {
   clip.room = clip.newRoom = 0;
 }
 
-// The point where the line through p along d meets the near plane.
+// The point where the line through p along d meets the near plane; a point in the plane is its
+// own (also for a d along the plane).
 Vec3f projectAlong(Vec3f p, Vec3f d) {
+  if (p.z == clip.nearCl) return p;
   const float t = (p.z - clip.nearCl) / d.z;
+  return {p.x - d.x * t, p.y - d.y * t, clip.nearCl};
+}
+
+// Where the edge from p to q crosses the near plane.
+Vec3f crossing(Vec3f p, Vec3f q) {
+  const float s = (clip.nearCl - p.z) / (q.z - p.z);
+  return {p.x + (q.x - p.x) * s, p.y + (q.y - p.y) * s, clip.nearCl};
+}
+
+// A point p of the plane swept away from a light that runs along the plane (d.z = 0) until it
+// lies beyond the world square in the direction d has most of.
+Vec3f sweep(Vec3f p, Vec3f d) {
+  const float ax = std::fabs(d.x), ay = std::fabs(d.y);
+  const float reach = ax >= ay ? shd.worldSize + std::fabs(p.x) : shd.worldSize + std::fabs(p.y);
+  const float t = 2.0f * reach / (ax >= ay ? ax : ay);
   return {p.x - d.x * t, p.y - d.y * t, clip.nearCl};
 }
 
@@ -107,16 +150,71 @@ void clipRoom(int m) {
   }
 }
 
+void loadCapPolygon() {
+  const int numv = clip.oldPD->numVerts;
+  if (numv > clip.polyRoom) {
+    if (clip.polyv) freeBytes(clip.polyv);
+    clip.polyRoom = numv;
+    clip.polyv = static_cast<Vec3f*>(getLBytes(sizeof(Vec3f) * static_cast<uint64_t>(numv)));
+  }
+  float lo = 0.0f, hi = 0.0f;
+  for (int k = 0; k < numv; ++k) {
+    const Vec3f p = clipVertex(k);
+    clip.polyv[k] = p;
+    lo = k == 0 || p.z < lo ? p.z : lo;
+    hi = k == 0 || p.z > hi ? p.z : hi;
+  }
+  clip.zMin = lo;
+  clip.zMax = hi;
+}
+
+int cutAtNear(int side) {
+  const int numv = clip.oldPD->numVerts;
+  // Each vertex gives itself and a crossing at most, and the closing copy one more.
+  clipRoom(2 * numv + 1);
+  const float nearCl = clip.nearCl;
+  const Vec3f* v = clip.polyv;
+  int m = 0;
+  if (side > 0 ? clip.zMin >= nearCl : clip.zMax <= nearCl) {
+    // Nothing to cut away.
+    for (int k = 0; k < numv; ++k) clip.oldv[k] = v[k];
+    m = numv;
+  } else if (side > 0 ? clip.zMax < nearCl : clip.zMin > nearCl) {
+    // Nothing on this side.
+    clip.numv = 0;
+    return 0;
+  } else {
+    for (int k = 0; k < numv; ++k) {
+      const Vec3f p = v[k], q = v[k + 1 < numv ? k + 1 : 0];
+      if (side > 0 ? p.z >= nearCl : p.z <= nearCl) clip.oldv[m++] = p;
+      if ((p.z < nearCl && q.z > nearCl) || (p.z > nearCl && q.z < nearCl)) clip.oldv[m++] = crossing(p, q);
+    }
+  }
+  if (m > 0 && !vequal(clip.oldv[m - 1], clip.oldv[0])) {
+    clip.oldv[m] = clip.oldv[0];
+    ++m;
+  }
+  clip.numv = m;
+  return m;
+}
+
 int projectPoints(int sense) {
   const int m = clip.numv;
+  clip.swept = false;
   bool all = true;
   for (int k = 0; k < m; ++k) all = all && clip.vald[k];
   if (all) {
     for (int k = 0; k < m; ++k) clip.newv[k] = projectAlong(clip.oldv[k], clip.dirv[k]);
     return m;
   }
-  // Where the valid and invalid points meet, the outline goes out to a bisection point; a walk
-  // that begins among invalid points is closed by repeating its first point.
+  // Where the valid and invalid points meet, the outline goes out to a bisection point (or, for
+  // a light along the plane, to the valid point swept across it); a walk that begins among
+  // invalid points is closed by repeating its first point.
+  auto outward = [sense](int valid, int invalid) {
+    if (clip.dirv[valid].z != 0.0f) return bisect(clip.oldv[valid], clip.oldv[invalid], sense);
+    clip.swept = true;
+    return sweep(clip.oldv[valid], clip.dirv[valid]);
+  };
   int n = 0;
   bool close = false;
   for (int k = 0; k < m; ++k) {
@@ -125,11 +223,11 @@ int projectPoints(int sense) {
     if (clip.vald[k]) {
       if (prevInvalid) {
         if (n == 0) close = true;
-        clip.newv[n++] = bisect(clip.oldv[k], clip.oldv[k - 1], sense);
+        clip.newv[n++] = outward(k, k - 1);
       }
       clip.newv[n++] = projectAlong(clip.oldv[k], clip.dirv[k]);
     } else if (prevValid) {
-      clip.newv[n++] = bisect(clip.oldv[k - 1], clip.oldv[k], sense);
+      clip.newv[n++] = outward(k - 1, k);
     }
   }
   if (close) clip.newv[n++] = clip.newv[0];
@@ -138,6 +236,11 @@ int projectPoints(int sense) {
 
 int appendNearPolygon(int n, bool reversed) {
   if (n == 0) return 0;
+  for (int j = 0; j < n; ++j)
+    if (!finitePoint(clip.newv[j])) {
+      warnRange();
+      return 0;
+    }
   if (n > LIST_COUNT_MAX) {
     Error("shdclppl: near-plane polygon of %d points, more than a list holds\n", n);
     return 1;
@@ -156,13 +259,24 @@ int appendNearPolygon(int n, bool reversed) {
   d.polyNum = static_cast<int16_t>(clip.pCount++);
   d.attrIdx = clip.oldPD->attrIdx;
 
-  auto point = [n, reversed](int j) { return clip.newv[reversed ? n - 1 - j : j]; };
   // The z of the polygon's Newell normal in the written order; its x and y are 0 in the plane.
-  float w = 0.0f;
-  for (int j = 0; j + 1 < n; ++j) {
-    const Vec3f a = point(j), b = point(j + 1);
-    w += (a.x - b.x) * (a.y + b.y);
+  auto normalZ = [n](bool rev) {
+    float w = 0.0f;
+    for (int j = 0; j + 1 < n; ++j) {
+      const Vec3f a = clip.newv[rev ? n - 1 - j : j], b = clip.newv[rev ? n - 2 - j : j + 1];
+      w += (a.x - b.x) * (a.y + b.y);
+    }
+    return w;
+  };
+  // A swept polygon has no orientation of its own to keep: it is turned to face the viewer, as
+  // every near-plane polygon does, since the plane's part inside a volume counts as entered.
+  if (clip.swept) reversed = normalZ(false) > 0.0f;
+  const float w = normalZ(reversed);
+  if (!finitePoint(Vec3f{0.0f, 0.0f, w})) {
+    warnRange();
+    return 0;
   }
+  auto point = [n, reversed](int j) { return clip.newv[reversed ? n - 1 - j : j]; };
   float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * 6;
   for (int j = 0; j < n; ++j, dst += 6) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});
   clip.vCount += n;
@@ -187,7 +301,7 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
   int bad = 0;
   for (int j = 0; j < cap->numPolys && !bad; ++j) {
     clip.oldPD = &cap->polys[j];
-    clip.numv = clip.oldPD->numVerts;
+    loadCapPolygon();
     int16_t number;
     if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
         !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {

@@ -92,6 +92,10 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
     const float nn = vdot(n, n);
     if (nn == 0.0f) continue;
     n = vscale(n, 1.0f / std::sqrt(nn));
+    if (!finitePoint(a2) || !finitePoint(b2) || !finitePoint(n)) {
+      warnRange();
+      continue;
+    }
     // The quadrilateral runs A, A', B', B as the edge runs from a to b, and the other way round
     // when its uses from b to a are more.
     const Vec3f order[QUAD_VERTS] = {e.count > 0 ? a : a2, e.count > 0 ? a2 : a, e.count > 0 ? b2 : bp,

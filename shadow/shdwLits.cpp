@@ -29,9 +29,22 @@ int getLights() {
     ShadowLight& s = shd.lits[i];
     s.flags = d.flags;
     s.vector = (d.flags & LIGHT_POSITIONAL) ? vertPos(v) : vertNormal(v);
+    // It keeps its number, as a direction that nothing faces.
+    if (!std::isfinite(s.vector.x) || !std::isfinite(s.vector.y) || !std::isfinite(s.vector.z)) {
+      Error("umbragen: WARNING light %d has no finite %s: it casts no shadows\n", i,
+            (d.flags & LIGHT_POSITIONAL) ? "position" : "direction");
+      s.flags = 0;
+      s.vector = {0.0f, 0.0f, 0.0f};
+    }
   }
   dropObj(vl);
   return 0;
+}
+
+int gatherLights() {
+  if (shd.lightsTaken) return 0;
+  shd.lightsTaken = 1;
+  return getLights();
 }
 
 Vec3f getPositionalDir(Vec3f position, Vec3f p) {
@@ -46,15 +59,21 @@ Vec3f getLightDir(const ShadowLight* light, Vec3f p) {
   return getPositionalDir(light->vector, p);
 }
 
-const ShadowLight* lightOfNumber(int16_t number, const char* who) {
+const ShadowLight* findLight(int16_t number) {
   // Light numbers are index + lightOffset kept in 16 bits, so the index is their difference in
   // 16 bits, whatever -I was.
   int16_t index = static_cast<int16_t>(static_cast<uint16_t>(number) - static_cast<uint16_t>(shd.lightOffset));
-  if (index < 0 || index >= shd.lightKnt) {
-    Error("%s: light number %d has no light\n", who, number);
-    return nullptr;
-  }
-  return &shd.lits[index];
+  return index >= 0 && index < shd.lightKnt ? &shd.lits[index] : nullptr;
+}
+
+const ShadowLight* lightOfNumber(int16_t number, const char* who) {
+  const ShadowLight* light = findLight(number);
+  if (!light) Error("%s: light number %d has no light\n", who, number);
+  return light;
+}
+
+bool isShadowShader(const uint8_t* desc) {
+  return descType(desc) == ATTR_SHADER && descLength(desc) >= SHADERDESC_SIZE && sdShader(desc) == SHADER_SHADOW;
 }
 
 bool shaderLightNumber(const uint8_t* desc, int16_t* number, const char* who) {

@@ -13,9 +13,15 @@ struct ShadowLight {
 };
 
 // Gathers the shadow-casting lights from the current light list into lits and lightKnt: none
-// when no light list packet has been read and noDefaultLights is set. 0, or 1 after a message
+// when no light list packet has been read and noDefaultLights is set. A light whose position or
+// direction is not finite keeps its place as a zero direction, which casts nothing, after a
+// warning. 0, or 1 after a message
 // when the light list's vertices cannot be read as positions and directions.
 int getLights();
+
+// getLights the first time, once a run (at the first polygon list or bump-count packet); then
+// nothing. 0, or getLights' failure.
+int gatherLights();
 
 // The direction toward the light seen from p: a directional light's stored vector; for a
 // positional light the unit vector from p to its position, (0, 0, 0) at the position itself.
@@ -24,9 +30,13 @@ Vec3f getLightDir(const ShadowLight* light, Vec3f p);
 Vec3f getPositionalDir(Vec3f position, Vec3f p);
 
 // The light of a light number (a shadow shader's sp): lits[number - lightOffset], the
-// difference taken in 16 bits as the number was made; null after "<who>: light number %d has no
-// light\n" when it names none.
+// difference taken in 16 bits as the number was made; null when it names none.
+const ShadowLight* findLight(int16_t number);
+// The same, with "<who>: light number %d has no light\n" when it names none.
 const ShadowLight* lightOfNumber(int16_t number, const char* who);
+
+// Whether a descriptor is a shadow shader (shader 6), which casts nothing.
+bool isShadowShader(const uint8_t* desc);
 
 // The light number of a shadow shader: its sp in *number; false after "<who>: attribute is no
 // shadow shader\n" when the descriptor is no shader descriptor.

@@ -1,6 +1,5 @@
-// The driver's three walks: the input walk (the scene copied, the cap files filled), pass 1
-// (the cap lists as shadow lists) and pass 2 (near-plane and side polygons), with their action
-// tables and the handlers and callbacks of their own.
+// The driver's two passes over the cap files: pass 1 (the cap lists as shadow lists) and pass 2
+// (near-plane and side polygons), with their action tables and callbacks.
 #include "shadow/shdwalks.h"
 
 #include "runtime/Error.h"
@@ -8,7 +7,6 @@
 #include "shadow/capFiles.h"
 #include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
-#include "shadow/shdcappl.h"
 #include "shadow/shdclppl.h"
 #include "shadow/shddirpl.h"
 #include "shadow/shdvolpl.h"
@@ -16,18 +14,6 @@
 namespace {
 
 constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
-
-const PacketAction copyActions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},     {PAC_VERTLIST, MAJOR, getVLPac},  {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},   {PAC_LIGHTLIST, MAJOR, getLLPac}, {PAC_CAMERA, MAJOR, getCAMPac},
-    {PAC_BUMPCNT, MAJOR, inputBumpCnts}, {0, 0, nullptr},
-};
-
-const PacketAction noCopyActions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac},     {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {PAC_LIGHTLIST, MAJOR, getLLPac},    {PAC_BUMPCNT, MAJOR, inputBumpCnts},
-    {PAC_CAMERA, MAJOR, getCAMPac},    {0, 0, killPacket},                 {0, 0, nullptr},
-};
 
 const PacketAction pass1Actions[] = {
     {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
@@ -43,17 +29,6 @@ const PacketAction pass2Actions[] = {
 }  // namespace
 
 int killPacket(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes) ? 1 : 0; }
-
-int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
-  shd.userLights = 1;
-  return shd.passBoth ? putLLAct(ll, out, hdr, arg) : 0;
-}
-
-int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) {
-  // A failed write leaves the stream failed, so the next write stops the walk.
-  if (shd.passBoth) putCAMPac(cam, out, hdr, arg);
-  return 0;
-}
 
 int pass1(PolyList* cap, Stream* out, PacketHeader*, void*) {
   takeObj(cap);
@@ -77,14 +52,6 @@ int pass2(PolyList* cap, Stream* out, PacketHeader* hdr, void*) {
   }
   dropObj(cap);
   return bad;
-}
-
-void processInputPackets(PacketFilter* pf) {
-  shd.initCaps = 1;
-  initGetPL(shdcappl);
-  shd.actions = shd.passBoth ? copyActions : noCopyActions;
-  if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
-  freeGetPL();
 }
 
 void processCapFiles(PacketFilter* pf, int pass) {

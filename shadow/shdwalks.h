@@ -1,4 +1,4 @@
-// The driver's three walks, their action tables' handlers and the scene readers' callbacks.
+// The driver's passes over the cap files, their handlers and the polygon-list callbacks.
 //
 // Polygon-list callbacks get the list bound to its attribute and vertex lists, the output
 // stream, the packet header and the walk's argument; each takes one reference to the list and
@@ -6,13 +6,7 @@
 #pragma once
 
 #include "packet/PacketFilter.h"
-#include "scene/Camera.h"
-#include "scene/LightList.h"
 #include "scene/PolyList.h"
-
-// The input walk: the scene copied (unless shadows only), the cap files filled. A walk that
-// fails ends the run (35).
-void processInputPackets(PacketFilter* pf);
 
 // Pass 1 (the cap lists as shadow lists) or pass 2 (near-plane and side polygons) over every
 // cap file; another pass number ends the run (127).
@@ -22,5 +16,3 @@ int pass1(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
 int pass2(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
 // Drops a packet: skips its payload; 1 when the skip fails.
 int killPacket(Stream* in, Stream* out, PacketHeader* hdr, void* arg);
-int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg);
-int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg);

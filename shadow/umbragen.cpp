@@ -2,6 +2,7 @@
 // light. The options fill the run settings; the work is the driver's (runUmbragen).
 #include "shadow/umbragen.h"
 
+#include <cfloat>
 #include <cstdint>
 
 #include "runtime/runtimeLib.h"
@@ -11,9 +12,11 @@
 
 namespace {
 
-// Numbers are converted as a 32-bit program converts them and then kept in 16 bits: a real
-// number truncated toward zero, where a value outside 32 bits (or a NaN) gives the integer
-// indefinite 0x80000000; a decimal integer held to 32 bits (uncheckedInt32).
+// The world size and the near distance are positive finite floats (a nonsense one would shadow
+// the whole picture, or write NaN). The other numbers are converted as a 32-bit program converts
+// them and then kept in 16 bits: a real number truncated toward zero, where a value outside 32
+// bits (or a NaN) gives the integer indefinite 0x80000000; a decimal integer held to 32 bits
+// (uncheckedInt32).
 int16_t low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
 int32_t truncated(double v) {
@@ -39,10 +42,10 @@ void umbragenMain(int argc, char** argv) {
         shd.lightOffset = low16(truncated(uncheckedReal(optionValue())));
         break;
       case 's':
-        shd.worldSize = static_cast<float>(uncheckedReal(optionValue()));
+        shd.worldSize = static_cast<float>(realOption(FLT_MIN, FLT_MAX));
         break;
       case 'N':
-        override->near = static_cast<float>(uncheckedReal(optionValue()));
+        override->near = static_cast<float>(realOption(FLT_MIN, FLT_MAX));
         override->flags |= CAM_GIVE_NEAR;
         break;
       case 'S':

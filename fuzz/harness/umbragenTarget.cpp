@@ -5,8 +5,8 @@
 //
 // A run that ends must leave no cap directory behind. A run that succeeds must write a sound
 // packet file of even length, whose polygon and light lists read back through the scene readers
-// with every vertex index in its list and every polygon's attribute a descriptor of its list
-// (when no match text let packets through unread).
+// with every vertex index in its list and every polygon's attribute a descriptor of its list (or
+// a facet entry, copied as it stands), whatever the match text left out.
 #include <dirent.h>
 
 #include <cstring>
@@ -58,8 +58,9 @@ void confineIncludeNames(std::string& file) {
 int checkPolys(PolyList* pl, Stream*, PacketHeader*, void*) {
   ObjHolder<PolyList> held(pl);
   for (int j = 0; j < pl->numPolys; ++j) {
+    // A facet entry (-2 and below) is copied as it stands: umbragen does not follow it.
     int a = pl->polys[j].attrIdx;
-    if (a < 0 || a >= pl->attrList->numAttrs || !pl->attrList->entries[a].desc)
+    if (a == -1 || a >= pl->attrList->numAttrs || (a >= 0 && !pl->attrList->entries[a].desc))
       finding("polygon %d of a written list has attribute %d of %d, or an empty one", j, a, pl->attrList->numAttrs);
   }
   return 0;
@@ -70,7 +71,7 @@ const PacketAction CHECK_TABLE[] = {{PAC_ATTRLIST, 0xff, getALPac},   {PAC_VERTL
                                     {PAC_LIGHTLIST, 0xff, getLLPac},   {0, 0, nullptr}};
 
 // The output read back through the scene readers.
-void checkOutput(bool unreadCopies) {
+void checkOutput() {
   const std::string bytes = readWhole(OUT);
   if (bytes.size() & 1) finding("the output ends at the odd length %zu", bytes.size());
   initGetAL(nullptr);
@@ -81,7 +82,7 @@ void checkOutput(bool unreadCopies) {
   PacketFilter* pf = newPacketFilter(OUT, nullptr, nullptr);
   if (!pf) finding("the output cannot be opened");
   pf->flags &= static_cast<uint16_t>(~PF_FOLLOW_INCLUDES);
-  int r = filterPackets(pf, unreadCopies ? nullptr : CHECK_TABLE, nullptr);
+  int r = filterPackets(pf, CHECK_TABLE, nullptr);
   freePacketFilter(pf);
   if (r) finding("the output of a run that succeeded does not read back");
   cleanUmbragen();
@@ -129,7 +130,7 @@ void fuzzUmbragen(const uint8_t* data, size_t size) {
   const char* match = (ctl & 0x80) ? "M=8/248" : nullptr;
   runUmbragen(IN, OUT, match, over);
   if (capDirLeft()) finding("a run that succeeded left its cap directory");
-  checkOutput(match != nullptr);
+  checkOutput();
 }
 
 }  // namespace fuzzh

@@ -66,6 +66,36 @@ Group groupAt(const std::vector<ReadPacket>& p, size_t at) {
   return g;
 }
 
+namespace {
+
+bool isShadowList(const ReadPacket& p) {
+  return (p.major == 11 || p.major == 12) && (readPolys(p.payload, p.major == 12).flags & 0xffff) == 0x0100;
+}
+
+}  // namespace
+
+void PrintTo(const BoundList& l, std::ostream* os) {
+  *os << "major " << l.major << " of " << l.payload.size() << " bytes, with attributes of " << l.attrs.size()
+      << " and vertices of " << l.verts.size();
+}
+
+std::vector<BoundList> sceneLists(const std::vector<ReadPacket>& packets) {
+  std::vector<BoundList> lists;
+  std::string attrs, verts;
+  for (const ReadPacket& p : packets) {
+    if (p.major == 9) attrs = p.payload;
+    if (p.major == 10) verts = p.payload;
+    if ((p.major == 7 || p.major == 11 || p.major == 12) && !isShadowList(p)) lists.push_back({p.major, p.payload, attrs, verts});
+  }
+  return lists;
+}
+
+int shadowLists(const std::vector<ReadPacket>& packets) {
+  int n = 0;
+  for (const ReadPacket& p : packets) n += isShadowList(p);
+  return n;
+}
+
 std::string majors(const std::vector<ReadPacket>& packets) {
   std::string s;
   for (const ReadPacket& p : packets) s += (s.empty() ? "" : " ") + std::to_string(p.major);

@@ -47,6 +47,20 @@ struct Group {
 // there.
 Group groupAt(const std::vector<ReadPacket>& packets, size_t at);
 
+// The scene's polygon and light lists (shadow lists, of flags 0x0100, left out), each with the
+// attribute and vertex list payloads that a reader binds it to: the last ones before it.
+struct BoundList {
+  int major = 0;
+  std::string payload, attrs, verts;
+  bool operator==(const BoundList& o) const {
+    return major == o.major && payload == o.payload && attrs == o.attrs && verts == o.verts;
+  }
+};
+void PrintTo(const BoundList& l, std::ostream* os);
+std::vector<BoundList> sceneLists(const std::vector<ReadPacket>& packets);
+// The shadow lists among the packets.
+int shadowLists(const std::vector<ReadPacket>& packets);
+
 // The majors of the packets, "7 9 10 11".
 std::string majors(const std::vector<ReadPacket>& packets);
 

@@ -27,10 +27,10 @@ class Faults : public Umbragen {
   }
 };
 
-// A polygon's attribute index must name an entry of its attribute list: none (-1), a facet entry
-// (-2) and one past the end are refused before anything of the list is written.
+// A polygon's attribute index must name an entry of its attribute list or a facet entry: none
+// (-1) and one past the end are refused before anything of the list is written.
 TEST_F(Faults, AttributeIndexOutsideTheList) {
-  for (int bad : {-1, -2, 1, 32767}) {
+  for (int bad : {-1, 1, 32767}) {
     SceneBuilder b = lit();
     std::vector<double> values;
     addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
@@ -46,7 +46,7 @@ TEST_F(Faults, AttributeIndexOutsideTheList) {
 
 // Vertex lists in 16.16 fixed point or 16-bit integers are read as the floats they stand for:
 // the shadows are those of the float scene, and the scene is copied in its own form. Lists of
-// more than six values a vertex are read too; fewer than six are refused.
+// more than six values a vertex are read too. A light list of fewer than six is refused.
 TEST_F(Faults, VertexListForms) {
   std::vector<double> values;
   addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
@@ -77,19 +77,11 @@ TEST_F(Faults, VertexListForms) {
     for (size_t i = 6; i < out.size(); ++i) EXPECT_EQ(out[i], want[i]) << v.form << " packet " << i;
   }
 
-  std::vector<double> five;
-  for (size_t i = 0; i < values.size(); i += 6) five.insert(five.end(), values.begin() + long(i), values.begin() + long(i) + 5);
-  write(sceneWith({.numVars = 5, .values = five}));
-  RunResult r = umbragen({"in.pac", "out.pac"});
-  EXPECT_EQ(r.exitCode, 35);
-  EXPECT_EQ(r.err, "shdcappl: vertex list of 5 values a vertex, fewer than 6\n");
-
-  // The light list's vertices likewise.
   SceneBuilder b;
   b.attrs({LightAttr{}}).verts({.numVars = 4, .values = {0, 0, 1, 1}}).lights({.lights = {{}}});
   b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}}});
   write(b);
-  r = umbragen({"in.pac", "out.pac"});
+  RunResult r = umbragen({"in.pac", "out.pac"});
   EXPECT_EQ(r.exitCode, 35);
   EXPECT_EQ(r.err, "getLights: vertex list of 4 values a vertex, fewer than 6\n");
 }
@@ -233,12 +225,15 @@ TEST_F(Faults, NearPlaneBatches) {
   }
 }
 
-// An outline whose validity changes at every tooth of a sawtooth, with a positional light at
-// z = 300 between the teeth's low (200) and high (500) corners. Backward, the low corners are
-// valid: a tooth gives two bisection points and a projection, 122 points in all. Forward, the cut
-// before the near plane keeps each low corner and two crossings a tooth, the crossings are valid
-// and the corners not, and a tooth gives four points: a bisection point, the two crossings'
-// projections, another bisection point; the outline is closed by its first point.
+// An outline whose validity changes at every tooth of a sawtooth standing across the near
+// plane (384): low corners at z = 200, high ones at 500, in the plane y = 0. With the positional
+// light at z = 300, on the eye's side of the plane, only the forward projection makes a polygon:
+// the cut before the plane keeps each low corner and two crossings a tooth, the crossings are
+// valid and the corners not, and a tooth gives four points: a bisection point, the two
+// crossings' projections, another bisection point. With the light at z = 450, beyond the plane,
+// only the backward one does: the cut beyond the plane keeps each high corner and two crossings,
+// the crossings are valid and the corners not, four points a tooth again. Either outline is
+// closed by its first point.
 TEST_F(Faults, SawtoothOutline) {
   const int teeth = 40;
   std::vector<Vec3> corners;
@@ -247,21 +242,24 @@ TEST_F(Faults, SawtoothOutline) {
     corners.push_back({20.0f * t + 10, 0, 500});
   }
   corners.push_back({20.0f * teeth, 0, 200});
-  // In the plane y = 0, facing -y, where the light stands.
+  // Facing -y, where the light stands.
   std::reverse(corners.begin(), corners.end());
   std::vector<double> values;
   addPolygon(values, corners, {0, -1, 0});
-  SceneBuilder b;
-  addLights(b, {{1, {400, -100, 300}}});
-  b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, int(corners.size()) + 1, 0}}});
-  write(b);
-  ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac"}).exitCode, 0);
-  auto out = packetsOf();
-  ASSERT_GE(out.size(), 6u);
-  Group nearGroup = groupAt(out, 3);
-  ASSERT_EQ(nearGroup.polys.polys.size(), 2u);
-  EXPECT_EQ(nearGroup.polys.polys[0].numVerts, 3 * teeth + 2);
-  EXPECT_EQ(nearGroup.polys.polys[1].numVerts, 4 * teeth + 1);
+  for (float lightZ : {300.0f, 450.0f}) {
+    SCOPED_TRACE(lightZ);
+    SceneBuilder b;
+    addLights(b, {{1, {400, -100, lightZ}}});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, int(corners.size()) + 1, 0}}});
+    write(b);
+    ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac"}).exitCode, 0);
+    auto out = packetsOf();
+    ASSERT_GE(out.size(), 6u);
+    Group nearGroup = groupAt(out, 3);
+    ASSERT_EQ(nearGroup.polys.polys.size(), 1u);
+    EXPECT_EQ(nearGroup.polys.polys[0].numVerts, 4 * teeth + 1);
+    for (const Vec3& p : shadowPoints(nearGroup.verts)) EXPECT_EQ(p[2], 384);
+  }
 }
 
 // A bisection whose 64 midpoints are all invalid (the valid end lies just below the light, the

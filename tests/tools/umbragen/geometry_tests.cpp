@@ -22,7 +22,9 @@ TEST_F(Geometry, SquareUnderDirectionalLightWholeFile) {
   write(b);
   RunResult r = umbragen({"-s", "100", "in.pac", "out.pac"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The square lies beyond the world, which the run says.
+  EXPECT_EQ(r.err, "umbragen: WARNING the world size 100 is smaller than the scene, which reaches 1000 from the "
+                   "origin: its shadows are cut off at the world's faces\n");
   auto out = packetsOf();
   ASSERT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
   // The scene as read.
@@ -94,7 +96,9 @@ TEST_F(Geometry, CubeTopIsTheOnlyCap) {
     write(b);
     ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
     auto out = packetsOf();
-    ASSERT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
+    // The cube stands between the eye and the near plane (384), and its shadow runs toward the
+    // eye: no near-plane polygon, only the cap and the sides.
+    ASSERT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11");
     Group cap = groupAt(out, 6);
     ASSERT_EQ(cap.polys.polys.size(), 1u);
     EXPECT_EQ(cap.polys.polys[0].polyNum, 0);
@@ -104,9 +108,8 @@ TEST_F(Geometry, CubeTopIsTheOnlyCap) {
     // Facing the viewer at the origin or away, by the plane normal the cap vertices carry.
     const int facing = reversed ? 0 : 0x10;
     EXPECT_EQ(cap.descs, std::vector<std::string>{shadowDesc(GREY, facing, 0, 1)});
-    // The light projects the top face backward onto the near plane (its one near-plane
-    // polygon), and its four edges make the sides.
-    Group sides = groupAt(out, 12);
+    // Its four edges make the sides.
+    Group sides = groupAt(out, 9);
     EXPECT_EQ(sides.polys.polys.size(), 4u);
     EXPECT_EQ(sides.descs, std::vector<std::string>{shadowDesc(GREY, facing, 0, 1)});
   }
@@ -152,6 +155,28 @@ TEST_F(Geometry, SquareAcrossTheNearPlaneIsCut) {
   // first point again; the points at z = 300 move by t = 84 along -(0, -1, -1).
   const std::vector<Vec3> expected = {{0, 84, 384}, {10, 84, 384}, {10, 0, 384}, {0, 0, 384}, {0, 84, 384}};
   EXPECT_EQ(shadowPoints(groupAt(out, 9).verts), expected);
+}
+
+// A ground reaching under the camera (near 8) across the near plane, lit from beyond it along
+// (0, 0.3, 1): only its part beyond the plane bounds the volume's cut through the plane, so the
+// near-plane polygon runs from the ground's own line y = -2 down to y = -2 - 0.3 * (60 - 8), not
+// up to the -0.8 that the part between the eye and the plane would reach.
+TEST_F(Geometry, GroundAcrossTheNearPlaneIsCutBeforeItsProjection) {
+  SceneBuilder b;
+  addLights(b, {{0, {0, 0.3f, 1}}});
+  const std::vector<Vec3> corners = {{-30, -2, 4}, {-30, -2, 60}, {30, -2, 60}, {30, -2, 4}};  // facing +y
+  std::vector<double> values;
+  addPolygon(values, corners, {0, 1, 0});
+  b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}}});
+  write(b);
+  ASSERT_EQ(umbragen({"-N", "8", "in.pac", "out.pac"}).exitCode, 0);
+  auto out = packetsOf();
+  ASSERT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
+  const std::vector<Vec3> pts = shadowPoints(groupAt(out, 9).verts);
+  const std::vector<Vec3> expected = {{-30, -2, 8}, {30, -2, 8}, {30, -17.6f, 8}, {-30, -17.6f, 8}, {-30, -2, 8}};
+  ASSERT_EQ(pts.size(), expected.size());
+  for (size_t i = 0; i < pts.size(); ++i)
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(pts[i][k], expected[i][k], 1e-4) << i << " " << k;
 }
 
 // A positional light between the near and far ends of a cap polygon: only the points nearer

@@ -1,6 +1,9 @@
 // umbragen's runs: the lights a run casts shadows from, the options, what the input walk copies
 // or drops, the match text, includes, bump counts, and the failures with their messages and
 // exit codes.
+#include <cmath>
+#include <limits>
+
 #include "tests/tools/umbragen/UmbragenTest.h"
 
 namespace umbratest {
@@ -168,21 +171,60 @@ TEST_F(Run, MatchTexts) {
   EXPECT_EQ(readFile(file("out.pac")), input);
   ASSERT_EQ(umbragen({"-S", "in.pac", "out.pac", "v=99"}).exitCode, 0);
   EXPECT_EQ(readFile(file("out.pac")), "");
-  // ^major=7 offers everything but the light list, which is copied unread (its attribute and
-  // vertex lists, read, go with no list): the default light (1, 1, -1) stands, and the +z square
-  // casts nothing.
+  // ^major=7 takes everything but the light list, which is copied where it stands after its
+  // attribute and vertex lists (which the walk took, and writes in front of it), and read all
+  // the same: its light (0, 0, 1) casts the +z square's shadow.
   ASSERT_EQ(umbragen({"in.pac", "out.pac", "^major=7"}).exitCode, 0);
   auto out = packetsOf();
-  EXPECT_EQ(majors(out), "7 9 10 11");
-  EXPECT_EQ(out[0], (ReadPacket{7, 0, 0, b.packets()[2].payload}));
-  // M=9/0 compares no bit: everything is offered, and the shadows are made.
+  EXPECT_EQ(majors(out), "9 10 7 9 10 11 9 10 11 9 10 11 9 10 11");
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(out[i], (ReadPacket{b.packets()[i].major, 0, 0, b.packets()[i].payload})) << i;
+  // M=9/0 compares no bit: everything is taken, and the shadows are made.
   ASSERT_EQ(umbragen({"in.pac", "out.pac", "M=9/0"}).exitCode, 0);
   EXPECT_EQ(packetsOf().size(), 15u);
-  // M=27/15 selects the majors whose low four bits are 11 (27 & 15): the polygon list is read,
-  // its attribute and vertex lists are not, so binding it fails.
-  RunResult r = umbragen({"in.pac", "out.pac", "M=27/15"});
-  EXPECT_EQ(r.exitCode, 35);
-  EXPECT_NE(r.err.find("bindListsToPL: NULL attribute list\n"), std::string::npos) << r.err;
+  // M=27/15 selects the majors whose low four bits are 11 (27 & 15): the polygon list is taken,
+  // bound to the attribute and vertex lists that are copied where they stand (and read).
+  ASSERT_EQ(umbragen({"in.pac", "out.pac", "M=27/15"}).exitCode, 0);
+  out = packetsOf();
+  EXPECT_EQ(majors(out), "9 10 7 9 10 9 10 11 9 10 11 9 10 11 9 10 11");
+  EXPECT_EQ(sceneLists(out), sceneLists(readPacketFile(file("in.pac"))));
+}
+
+// A match text that selects some of the lists a list depends on, and not the others: the output
+// is still the scene, every polygon and light list bound to its own attribute and vertex lists,
+// and the polygon lists selected cast shadows under the scene's light (0, 0, 1), which the
+// default light (1, 1, -1) would not give.
+TEST_F(Run, MatchTextsKeepEveryListWithItsOwn) {
+  SceneBuilder b;
+  b.camera(Cam{.near = 100});
+  addLights(b, {{0, {0, 0, 1}}});
+  std::vector<double> values;
+  addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+  b.attrs({Shader{.color = {200, 10, 10, 255}}}, 3).verts({.values = values}, 3).simple({.polys = {{0, 0, 5, 0}}}, 3);
+  values.clear();
+  for (Vec3 c : square(40, 0, 900, 10)) {
+    auto v = vertex6(c, {0, 0, 1});
+    values.insert(values.end(), v.begin(), v.end());
+  }
+  b.attrs({Shader{.color = {10, 200, 10, 128}}, Shader{}}).verts({.values = values}).indexed({.polys = {{0, 0, 5, 0}}, .vertNums = {0, 1, 2, 3, 0}});
+  write(b);
+  const auto in = readPacketFile(file("in.pac"));
+  struct Case {
+    const char* match;
+    int shadowsFrom;  // polygon lists that cast
+  };
+  for (const Case& c : {Case{"M=9", 0}, Case{"M=10", 0}, Case{"M=11", 1}, Case{"M=12", 1}, Case{"^M=9", 2},
+                        Case{"^M=10", 2}, Case{"^M=11", 1}, Case{"^M=12", 1}, Case{"M=6", 0}, Case{"^M=7", 2},
+                        Case{"v=3", 1}, Case{"^v=3", 1}}) {
+    SCOPED_TRACE(c.match);
+    ASSERT_EQ(umbragen({"in.pac", "out.pac", c.match}).exitCode, 0);
+    const auto out = packetsOf();
+    EXPECT_EQ(sceneLists(out), sceneLists(in));
+    // A cap list, near-plane polygons and sides for each that casts.
+    EXPECT_EQ(shadowLists(out), 3 * c.shadowsFrom);
+    // The camera is the scene's, copied or written again.
+    ASSERT_EQ(out[0].major, 6);
+    EXPECT_EQ(out[0].payload, in[0].payload);
+  }
 }
 
 // Include packets are followed: the included scene stands in their place, as if it were inline.
@@ -257,6 +299,85 @@ TEST_F(Run, UsageAndOptionErrors) {
   }
 }
 
+// A world size must be a positive finite number, a near distance a finite one above 0: anything
+// else is refused before the output is made (0 or below would shadow the whole picture, a world
+// of NaN or Inf write NaN vertices).
+TEST_F(Run, NumbersThatMakeNoSenseAreRefused) {
+  write(SceneBuilder{});
+  for (const char* option : {"-s", "-N"})
+    for (const char* word : {"0", "-5", "nan", "inf", "-inf", "1e39", "1e-50", "12abc", ""}) {
+      RunResult r = umbragen({option, word, "in.pac", "out.pac"});
+      EXPECT_EQ(r.exitCode, 90) << option << " " << word;
+      EXPECT_EQ(r.err, std::string("umbragen: '") + option + "' takes a number from 1.17549e-38 to 3.40282e+38, not '" +
+                           word + "'\n" + USAGE)
+          << option << " " << word;
+      EXPECT_FALSE(fileExists(file("out.pac")));
+    }
+  for (const char* word : {"1e-20", "2.5", "1e30"}) EXPECT_EQ(umbragen({"-s", word, "-N", word, "in.pac", "out.pac"}).exitCode, 0);
+}
+
+// No NaN or Inf is ever written: a light whose position or direction is not finite keeps its
+// number and casts nothing (said for each), a polygon with a vertex that is no finite point casts
+// nothing, and shadow polygons that would reach beyond the range of a float are left out (each
+// said once a run). A camera whose near distance is no number is damaged; -N stands in for it.
+TEST_F(Run, NoNumberThatIsNotFiniteIsWritten) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto allFinite = [](const std::vector<ReadPacket>& out) {
+    for (const ReadPacket& p : out)
+      if (p.major == 10)
+        for (double v : readVerts(p.payload).values)
+          if (!std::isfinite(v)) return false;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    std::vector<LightSpec> lights;
+    std::vector<Vec3> corners;  // of the one polygon beside the +z square
+    std::string err;
+    const char* world;  // a world that holds the scene
+    int shadowLists;    // the +z square's cap list, near-plane and side polygons, as far as they can be
+  };
+  const std::vector<Vec3> plain = square(50, 0, 1000, 10);
+  for (const Case& c :
+       {Case{"lights", {{0, {nan, 0, 1}}, {1, {0, inf, 0}}, {0, {0, 0, 1}}}, plain,
+             "umbragen: WARNING light 0 has no finite direction: it casts no shadows\n"
+             "umbragen: WARNING light 1 has no finite position: it casts no shadows\n",
+             "64000", 3},
+        Case{"points", {{0, {0, 0, 1}}}, {{50, 0, 1000}, {60, 0, nan}, {60, 10, 1000}, {50, 10, 1000}},
+             "umbragen: WARNING polygons with a vertex that is no finite point cast no shadows\n", "64000", 3},
+        Case{"range", {{0, {0, 0, 1}}}, square(1e19f, 1e19f, 3e19f, 1e19f),
+             "umbragen: WARNING shadow polygons beyond the range of a float are left out\n", "1e20", 3},
+        // A direction so short that its near-plane projection runs out of range.
+        Case{"projection", {{0, {0, 0, 1e-45f}}}, plain,
+             "umbragen: WARNING shadow polygons beyond the range of a float are left out\n", "64000", 1}}) {
+    SCOPED_TRACE(c.what);
+    SceneBuilder b;
+    addLights(b, c.lights);
+    std::vector<double> values;
+    addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+    addPolygon(values, c.corners, {0, 0, 1});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}, {1, 0, 5, 5}}});
+    write(b);
+    RunResult r = umbragen({"-S", "-s", c.world, "in.pac", "out.pac"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    const auto out = packetsOf();
+    EXPECT_TRUE(allFinite(out));
+    EXPECT_EQ(shadowLists(out), c.shadowLists);
+  }
+
+  SceneBuilder b;
+  b.camera(Cam{.near = nan});
+  addLights(b, {{0, {0, 0, 1}}});
+  addSquare(b);
+  write(b);
+  RunResult r = umbragen({"in.pac", "out.pac"});
+  EXPECT_EQ(r.exitCode, 35);
+  EXPECT_EQ(r.err, "umbragen: damaged camera: its near distance nan is not a finite number\n");
+  r = umbragen({"-N", "100", "in.pac", "out.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST_F(Run, FilterCannotBeMade) {
   write(SceneBuilder{});
   struct Case {
@@ -304,6 +425,112 @@ TEST_F(Run, WalkFailures) {
     EXPECT_EQ(r.exitCode, 35) << c.what;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
   }
+}
+
+// Lists that cannot cast are copied as they stand and cast nothing: vertices of fewer than six
+// values (no normals; with three not even a position), polygons whose attribute is a facet entry,
+// which the shadow generator does not follow. With lights there are shadows missing, said once a
+// run; without lights (-l, no light list) nothing is said. The castable list beside them casts.
+TEST_F(Run, ListsThatCannotCastAreCopied) {
+  auto narrow = [](int numVars) {
+    std::vector<double> v;
+    for (const Vec3& c : closed(square(40, 0, 1000, 10))) {
+      auto full = vertex6(c, {0, 0, 1});
+      v.insert(v.end(), full.begin(), full.begin() + numVars);
+    }
+    return Verts{.numVars = numVars, .values = v, .flags = numVars <= 4 ? 1 : 0};  // the few-values flag
+  };
+  auto scene = [&](bool lights) {
+    SceneBuilder b;
+    if (lights) addLights(b, {{0, {0, 0, 1}}});
+    b.attrs({Shader{}}).verts(narrow(3)).simple({.polys = {{0, 0, 5, 0}}});
+    b.attrs({Shader{}}).verts(narrow(5)).simple({.polys = {{0, 0, 5, 0}}});
+    b.facets({.entries = {facetEntry(0, 0)}});
+    std::vector<double> values;
+    addPolygon(values, square(0, 0, 1000, 10), {0, 0, 1});
+    addPolygon(values, square(-40, 0, 1000, 10), {0, 0, 1});
+    b.attrs({Shader{}}).verts({.values = values}).simple({.polys = {{0, 0, 5, 0}, {1, -2, 5, 5}}});
+    return b;
+  };
+  write(scene(false));
+  RunResult r = umbragen({"-l", "in.pac", "out.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(file("out.pac")), readFile(file("in.pac")));
+
+  write(scene(true));
+  r = umbragen({"in.pac", "out.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "umbragen: WARNING a polygon list of 3 values a vertex casts no shadows\n"
+            "umbragen: WARNING polygons whose attribute is a facet entry cast no shadows\n");
+  const auto out = packetsOf();
+  EXPECT_EQ(sceneLists(out), sceneLists(readPacketFile(file("in.pac"))));
+  // The one square that casts: its cap list of one polygon, near-plane polygons and sides.
+  EXPECT_EQ(shadowLists(out), 3);
+}
+
+// umbragen on its own output: the earlier run's shadow lists of this run's lights are dropped
+// and made again, so a second run gives the first run's output again, and a run after a light
+// was added gives what a run on the new scene gives. Shadow lists of other light numbers (another
+// run's, numbered apart with -I) are kept as they stand and cast nothing.
+TEST_F(Run, RunOnItsOwnOutput) {
+  auto scene = [](const std::vector<LightSpec>& lights) {
+    SceneBuilder b;
+    b.camera(Cam{.near = 100});
+    addLights(b, lights);
+    addSquare(b);
+    return b;
+  };
+  const LightSpec first{0, {0, 0, 1}}, added{1, {0, 50, 2000}};
+  write(scene({first}));
+  ASSERT_EQ(umbragen({"in.pac", "once.pac"}).exitCode, 0);
+  RunResult r = umbragen({"once.pac", "twice.pac"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(file("twice.pac")), readFile(file("once.pac")));
+
+  // The scene with a second light, followed by the first run's shadow lists.
+  SceneBuilder grown = scene({first, added});
+  write(grown, "grown.pac");
+  ASSERT_EQ(umbragen({"grown.pac", "want.pac"}).exitCode, 0);
+  const auto once = readPacketFile(file("once.pac"));
+  const size_t sceneEnd = grown.packets().size();  // where the first run's shadows begin
+  for (size_t i = sceneEnd; i < once.size(); ++i) grown.raw(packet(once[i].major, once[i].minor, once[i].value, once[i].payload));
+  write(grown);
+  ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
+  EXPECT_EQ(readFile(file("out.pac")), readFile(file("want.pac")));
+
+  // Shadows numbered from 5 by another run are kept among the copied scene: the same polygons and
+  // vertices, under the same shadow shaders (read into one block: descriptor flags 0).
+  ASSERT_EQ(umbragen({"-S", "-I", "5", "in.pac", "apart.pac"}).exitCode, 0);
+  const auto apart = readPacketFile(file("apart.pac"));
+  SceneBuilder both = scene({first});
+  for (const ReadPacket& p : apart) both.raw(packet(p.major, p.minor, p.value, p.payload));
+  write(both);
+  ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
+  const auto out = packetsOf();
+  ASSERT_GE(out.size(), both.packets().size());
+  const size_t own = scene({first}).packets().size();
+  for (size_t i = 0; i < both.packets().size(); ++i) {
+    const FixturePacket& want = both.packets()[i];
+    ASSERT_EQ(out[i].major, want.major) << i;
+    if (want.major != 9) {
+      EXPECT_EQ(out[i].payload, want.payload) << i;
+      continue;
+    }
+    const auto got = readDescs(out[i].payload), was = readDescs(want.payload);
+    ASSERT_EQ(got.size(), was.size()) << i;
+    for (size_t k = 0; k < got.size(); ++k) {
+      if (i < own) {  // the scene's own lists
+        EXPECT_EQ(got[k], was[k]) << i;
+        continue;
+      }
+      const ShaderRead g = readShader(got[k]), w = readShader(was[k]);
+      EXPECT_TRUE(g.shader == w.shader && g.shaderFlags == w.shaderFlags && g.color == w.color && g.sp == w.sp) << i;
+    }
+  }
+  EXPECT_EQ(shadowLists(out), shadowLists(apart) + 3);
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// The input walk: its action tables, the match of the command line applied by its own actions,
+// and the light-list and camera callbacks.
+#include "shadow/shdinput.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "packet/Item.h"
+#include "runtime/Error.h"
+#include "runtime/getBytes.h"
+#include "scene/sceneLib.h"
+#include "shadow/capFiles.h"
+#include "shadow/shdBumpCnts.h"
+#include "shadow/shdRun.h"
+#include "shadow/shdcappl.h"
+#include "shadow/shdwalks.h"
+
+namespace {
+
+// The command line's match: a packet is selected when its tag under the mask equals the tag
+// and that result is the sense.
+struct Match {
+  uint32_t tag, mask;
+  int16_t sense;
+};
+Match match{0, 0, 1};
+
+// The attribute lists, and the vertex lists, read so far (the current one is the last), and which
+// of them the output holds last, so that a list copied as it stands finds the current ones in
+// front of it. Counted, not held: nothing of a run outlives it.
+struct Context {
+  uint32_t read, out;
+  int16_t value;  // the current list's own packet value
+};
+Context attrs{0, 0, 0}, verts{0, 0, 0};
+
+Camera* overrideCam = nullptr;
+bool readOnly = false;  // a packet left out is being read: the callbacks write nothing
+
+bool selected(const PacketHeader* hdr) {
+  return ((tagWord(hdr->tag) & match.mask) == match.tag ? 1 : 0) == match.sense;
+}
+
+// Writes the current attribute and vertex lists, each unless the output holds it already.
+int putContext(Stream* out) {
+  if (AttrList* al = getCurrAL(); al && attrs.out != attrs.read) {
+    if (putAttrListPac(out, al, attrs.value)) return 1;
+    attrs.out = attrs.read;
+  }
+  if (VertList* vl = getCurrVL(); vl && verts.out != verts.read) {
+    if (putVertListPac(out, vl, verts.value)) return 1;
+    verts.out = verts.read;
+  }
+  return 0;
+}
+
+// A packet left out: copied where it stands in normal mode, dropped in shadows-only mode.
+int passOn(Stream* in, Stream* out, PacketHeader* hdr) {
+  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (putPacketHeader(out, hdr)) return 1;
+  return copyItem(in, out, hdr->numBytes);
+}
+
+// The next n bytes of in, in a block that grows as they come, so that a damaged length asks for
+// no more memory than the input holds; got tells how many came.
+uint8_t* fetchPayload(Stream* in, uint32_t n, uint32_t* got) {
+  constexpr uint32_t FIRST = 65536;
+  uint32_t room = n < FIRST ? n : FIRST;
+  uint8_t* bytes = static_cast<uint8_t*>(getLBytes(room));
+  *got = 0;
+  while (*got < n) {
+    if (*got == room) {
+      const uint32_t more = room > n - room ? n : 2 * room;
+      uint8_t* grown = static_cast<uint8_t*>(getLBytes(more));
+      memcpy(grown, bytes, room);
+      freeBytes(bytes);
+      bytes = grown;
+      room = more;
+    }
+    const uint32_t k = room - *got;
+    if (fetchItem(in, bytes + *got, k)) {
+      // The stream has told of an end inside the block, not of one where it would begin.
+      if (!(in->flags & STREAM_ERROR)) Error("umbragen: the input ends inside a packet of %lu bytes\n", static_cast<unsigned long>(n));
+      break;
+    }
+    *got += k;
+  }
+  return bytes;
+}
+
+// A packet left out that the walk must read all the same: copied as it stands (in normal mode),
+// then read from the copy, its callback writing nothing.
+int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read) {
+  readOnly = true;
+  int bad;
+  if (!shd.passBoth || hdr->numBytes <= 0) {
+    bad = shd.passBoth && putPacketHeader(out, hdr) ? 1 : read(in, out, hdr, nullptr);
+  } else {
+    // One packet's payload, held while it is written out and read back.
+    const uint32_t n = static_cast<uint32_t>(hdr->numBytes);
+    uint32_t got = 0;
+    uint8_t* bytes = fetchPayload(in, n, &got);
+    bad = got < n || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
+    if (!bad) {
+      Stream* copy = sOpenStream(bytes, static_cast<int32_t>(n), STREAM_READ);
+      bad = copy ? read(copy, out, hdr, nullptr) : 1;
+      if (copy) closeStream(copy);
+    }
+    freeBytes(bytes);
+  }
+  readOnly = false;
+  return bad;
+}
+
+// An attribute or vertex list: read, and when left out also copied where it stands.
+int takeContext(Stream* in, Stream* out, PacketHeader* hdr, void* arg, PacketHandler read, Context* c) {
+  const bool sel = selected(hdr);
+  if (sel ? read(in, out, hdr, arg) : passOnAndRead(in, out, hdr, read)) return 1;
+  c->value = hdr->tag.value;
+  ++c->read;
+  if (!sel && shd.passBoth) c->out = c->read;
+  return 0;
+}
+
+int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  return takeContext(in, out, hdr, arg, getALPac, &attrs);
+}
+
+int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  return takeContext(in, out, hdr, arg, getVLPac, &verts);
+}
+
+int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) {
+    // Written again (or dropped) by shdcappl, which says so.
+    return getPLPac(in, out, hdr, arg);
+  }
+  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (putContext(out)) return 1;
+  // Read as well, without casting: the output holds only lists that read whole.
+  initGetPL(nullptr);
+  int bad = passOnAndRead(in, out, hdr, getPLPac);
+  initGetPL(shdcappl);
+  return bad;
+}
+
+int inputLights(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) {
+    return getLLPac(in, out, hdr, arg);
+  }
+  if (shd.passBoth && putContext(out)) return 1;
+  return passOnAndRead(in, out, hdr, getLLPac);
+}
+
+int inputCamera(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  if (selected(hdr)) return getCAMPac(in, out, hdr, arg);
+  // Read as it stands: the output holds it unchanged, and the near plane must be its own.
+  const uint16_t given = overrideCam ? overrideCam->flags : 0;
+  if (overrideCam) overrideCam->flags = 0;
+  int bad = passOnAndRead(in, out, hdr, getCAMPac);
+  if (overrideCam) overrideCam->flags = given;
+  return bad;
+}
+
+int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
+  return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
+}
+
+constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
+
+// Packets of no entry are copied in normal mode by the filter; in shadows-only mode the last
+// entry drops them.
+const PacketAction copyActions[] = {
+    {PAC_ATTRLIST, MAJOR, inputAttrs}, {PAC_VERTLIST, MAJOR, inputVerts},   {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
+    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_CAMERA, MAJOR, inputCamera},
+    {PAC_BUMPCNT, MAJOR, inputBumps},  {0, 0, nullptr},
+};
+
+const PacketAction noCopyActions[] = {
+    {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts}, {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
+    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_BUMPCNT, MAJOR, inputBumps},
+    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, killPacket},                  {0, 0, nullptr},
+};
+
+}  // namespace
+
+void outputHoldsCurrentLists() {
+  attrs.out = attrs.read;
+  verts.out = verts.read;
+}
+
+int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
+  shd.userLights = 1;
+  if (!shd.passBoth || readOnly) return 0;
+  if (putLLAct(ll, out, hdr, arg)) return 1;
+  outputHoldsCurrentLists();
+  return 0;
+}
+
+int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) {
+  // The near plane of every shadow volume: one that is no number cannot be.
+  if (!std::isfinite(cam->near)) {
+    Error("umbragen: damaged camera: its near distance %g is not a finite number\n", static_cast<double>(cam->near));
+    return 1;
+  }
+  // A failed write leaves the stream failed, so the next write stops the walk.
+  if (shd.passBoth && !readOnly) putCAMPac(cam, out, hdr, arg);
+  return 0;
+}
+
+void processInputPackets(PacketFilter* pf, Camera* override) {
+  match = Match{tagWord(pf->matchTag), tagWord(pf->matchMask), pf->sense};
+  initMatch(pf, nullptr);
+  overrideCam = override;
+  readOnly = false;
+  attrs = verts = Context{0, 0, 0};
+  shd.initCaps = 1;
+  initGetPL(shdcappl);
+  shd.actions = shd.passBoth ? copyActions : noCopyActions;
+  if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
+  freeGetPL();
+  if (shd.sceneExtent > shd.worldSize)
+    Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "
+          "shadows are cut off at the world's faces\n",
+          static_cast<double>(shd.worldSize), static_cast<double>(shd.sceneExtent));
+  overrideCam = nullptr;
+}
