@@ -605,6 +605,40 @@ int openStdin(bool positioned) {
   return reopenTemp(stdinCopy, O_RDONLY);
 }
 
+namespace {
+
+// A name for an open descriptor of the run's.
+const char* nameOfDescriptor(int fd) {
+  static char buf[2][32];
+  static int turn = 0;
+  char* b = buf[turn ^= 1];
+  snprintf(b, sizeof buf[0], "/proc/self/fd/%d", fd);
+  return b;
+}
+
+}  // namespace
+
+const char* stdinFileName() {
+  const int fd = openStdin(true);
+  if (fd < 0) return nullptr;
+  close(fd);
+  if (stdinCopy.name) return stdinCopy.name;
+  return stdinCopy.fd >= 0 ? nameOfDescriptor(stdinCopy.fd) : "/proc/self/fd/0";
+}
+
+const char* stdoutFileName() {
+  const int fd = openStdout(O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OUTPUT_SEEK);
+  if (fd < 0) return nullptr;
+  close(fd);
+  for (int i = 0; i < outputCnt; ++i) {
+    const Output& o = outputs[i];
+    if (!isStd(o.name)) continue;
+    return o.temp.name ? o.temp.name : nameOfDescriptor(o.temp.fd);
+  }
+  errno = ENOENT;
+  return nullptr;
+}
+
 int openReplacement(const char* name) {
   char target[PATH_MAX];
   struct stat st;

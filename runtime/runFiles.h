@@ -84,6 +84,15 @@ int openOutput(const char* name, int flags, int perm, OutputNeeds needs = OUTPUT
 // the same bytes again. Descriptor, or -1 with errno; prints nothing.
 int openStdin(bool positioned);
 
+// For code that opens its files by name (a library of the outside world, a reader that opens
+// one file several times): a name for "-". stdinFileName: standard input kept whole, as
+// openStdin(true) keeps it; stdoutFileName: standard output's private file, as openOutput("-",
+// ..., OUTPUT_SEEK) makes it, copied to standard output when the run succeeds (each call
+// empties it). "/proc/self/fd/<n>", or the private file's own name where it has one, in a
+// static buffer; null with errno when the file cannot be made.
+const char* stdinFileName();
+const char* stdoutFileName();
+
 // A file of the run's own that replaces name whole, apart from the outputs (the display's screen
 // file, written at the end of a run that failed too): a temporary file beside the file name
 // reaches (links followed), with its permissions where it exists, which every end of the run

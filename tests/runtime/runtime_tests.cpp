@@ -517,6 +517,32 @@ TEST_F(Runtime, TemporariesAreAnonymousUntilKept) {
   useNamedTemps(false);
 }
 
+// Code that opens files by name gets a name for "-": standard input kept whole (readable twice,
+// by two opens), and standard output's private file, copied out when the run succeeds.
+TEST_F(Runtime, NamesForTheStandardStreams) {
+  writeFile(dir.file("in"), "the input");
+  const std::string out = dir.file("stdout");
+  auto runWithStreams = [&] {
+    // A pipe, so that the input must be kept in a file of the run's.
+    int p[2];
+    if (pipe(p) != 0 || write(p[1], "the input", 9) != 9) ourExit(90);
+    close(p[1]);
+    dup2(p[0], 0);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    const UserFile f[] = {{"-", USER_IN}, {"-", USER_OUT}};
+    guardUserFiles(f, 2);
+    const char* in = stdinFileName();
+    if (!in || readFile(in) != "the input" || readFile(stdinFileName()) != "the input") ourExit(91);
+    const char* name = stdoutFileName();
+    if (!name) ourExit(92);
+    writeFile(name, "for standard output");
+    ourExit(keepRunFiles());
+  };
+  EXPECT_EXIT(runWithStreams(), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(readFile(out), "for standard output");
+}
+
 bool hookRan = false;
 void exitHook() {
   fputs("hook ran\n", stderr);
