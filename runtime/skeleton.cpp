@@ -235,6 +235,7 @@ void endProgram(int code) {
   } else {
     removeRunFiles();
   }
+  setCommandWords(0, nullptr);   // they lie in the argument vector
   freeAtArgs();
   char buf[128];
   stamp(stampText(pgm->endStamp, "end", buf, sizeof buf));
