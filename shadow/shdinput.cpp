@@ -56,7 +56,7 @@ int putContext(Stream* out) {
 
 // A packet left out: copied where it stands in normal mode, dropped in shadows-only mode.
 int passOn(Stream* in, Stream* out, PacketHeader* hdr) {
-  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
   if (putPacketHeader(out, hdr)) return 1;
   return copyItem(in, out, hdr->numBytes);
 }
@@ -135,7 +135,7 @@ int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
     // Written again (or dropped) by shdcappl, which says so.
     return getPLPac(in, out, hdr, arg);
   }
-  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
   if (putContext(out)) return 1;
   // Read as well, without casting: the output holds only lists that read whole.
   initGetPL(nullptr);
@@ -166,7 +166,7 @@ int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
 }
 
-constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
 
 // Packets of no entry are copied in normal mode by the filter; in shadows-only mode the last
 // entry drops them.
@@ -179,7 +179,7 @@ const PacketAction copyActions[] = {
 const PacketAction noCopyActions[] = {
     {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts}, {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
     {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_BUMPCNT, MAJOR, inputBumps},
-    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, killPacket},                  {0, 0, nullptr},
+    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, skipPacket},                  {0, 0, nullptr},
 };
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "image/imageLib.h"
+#include "render/Frame.h"
+#include "render/walks.h"
 #include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
-#include "tools/pac2pic/Frame.h"
-#include "tools/pac2pic/walks.h"
 
 namespace {
 

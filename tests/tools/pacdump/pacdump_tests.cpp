@@ -1,6 +1,8 @@
 // pacdump end to end: the listing of every record the scene builder makes, includes where they
 // stand, the full records of -r, and the messages and exit codes of damaged and missing input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -162,6 +164,26 @@ TEST_F(Pacdump, StopsAtADamagedPacket) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "nextFetchItem: premature EOF (1713402977 bytes skipped past the end)\n");
   EXPECT_NE(r.err.find("pacdump: damaged packet at offset 0\n"), std::string::npos) << r.err;
+}
+
+// Offsets count on past 4 GiB: two packets of almost 2 GiB each (skipped, never read: the
+// file is sparse), and one at 4294967296.
+TEST_F(Pacdump, OffsetsBeyondFourGiB) {
+  const uint32_t big = 0x7FFFFFF8;
+  const int fd = open(file("big.pac").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const unsigned char skip[8] = {40, 0, 0, 0, big & 0xff, big >> 8 & 0xff, big >> 16 & 0xff, big >> 24};
+  const unsigned char last[8] = {41, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(pwrite(fd, skip, 8, 0), 8);
+  ASSERT_EQ(pwrite(fd, skip, 8, 8 + off_t{big}), 8);
+  ASSERT_EQ(pwrite(fd, last, 8, 2 * (8 + off_t{big})), 8);
+  close(fd);
+  RunResult r = run("pacdump", {"big.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(HEAD) +
+                       "       0    40     0      0 2147483640  -\n"
+                       "2147483648    40     0      0 2147483640  -\n"
+                       "4294967296    41     0      0         0  -\n");
 }
 
 TEST_F(Pacdump, FilesAndOptions) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "scene/PolyList.h"
-#include "tools/pac2pic/lights.h"
-#include "tools/pac2pic/raster.h"
+#include "render/lights.h"
+#include "render/raster.h"
 
 struct Surface {
   bool shadow;         // a shadow polygon: counted, not drawn
@@ -22,8 +22,8 @@ struct Surface {
 Surface surfaceOf(PolyList* pl, int attrIdx);
 
 // Sets the channels of the n vertices of an ordinary polygon: the ambient colour and each
-// light's colour at the vertex. normals holds the vertices' unit normals, or null when their
-// list has none; face is the polygon's unit normal from its outline. The side the viewer sees
-// is lit: normals that point away from the viewer are turned round.
-void lightVertices(RVert* v, int n, const double (*normals)[3], const double face[3], const Surface& s,
+// light's colour at the vertex. normals holds the vertices' unit normals, three values each,
+// or is null when their list has none; face is the polygon's unit normal from its outline. The
+// side the viewer sees is lit: normals that point away from the viewer are turned round.
+void lightVertices(RVert* v, int n, const double* normals, const double face[3], const Surface& s,
                    const LightSet& lights, double ambient);

@@ -1,5 +1,5 @@
 // The frame buffers and the projection of a run.
-#include "tools/pac2pic/Frame.h"
+#include "render/Frame.h"
 
 #include <cmath>
 #include <cstring>
