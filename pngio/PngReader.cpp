@@ -89,15 +89,7 @@ void setTransforms(PngReader* r) {
 
 // The memory an interlaced file may take, in MiB: PNGMEM_KORV when it is a positive whole
 // number, else 256.
-uint64_t interlaceLimitMiB() {
-  const char* v = ourGetEnv("PNGMEM_KORV");
-  if (v) {
-    char* end;
-    const long long mib = strtoll(v, &end, 10);
-    if (end != v && *end == 0 && mib > 0) return static_cast<uint64_t>(std::min(mib, 1ll << 30));
-  }
-  return 256;
-}
+uint64_t interlaceLimitMiB() { return settingMiB("PNGMEM_KORV", 256); }
 
 // An interlaced file is decoded whole (a row is complete only after the last pass), so a
 // header claiming a large picture would take that much memory however little data follows:

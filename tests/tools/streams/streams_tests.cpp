@@ -95,6 +95,8 @@ TEST_F(Streams, DashIsAStandardStreamForEveryFile) {
       {{"mksample", "-r", "8", "8", "-", "b.png"}, "", {"mksample", "-r", "8", "8", "ref", "b.png"}},
       {{"mkscene", "-"}, "", {"mkscene", "ref"}},
       {{"umbragen", "-", "-"}, "scene.pac", {"umbragen", "scene.pac", "ref"}},
+      // The scene read three times over, from standard input too.
+      {{"pac2pic", "-", "-"}, "scene.pac", {"pac2pic", "scene.pac", "ref"}},
       {{"pacdump", "-r", "-"}, "scene.pac", {"pacdump", "-r", "scene.pac"}},
   };
   for (const Case& c : cases) {

@@ -273,6 +273,7 @@ TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
       {{"pic2mip", "noisy.pic", "out"}, "fileFlush: write error (15228 bytes)\nfileFlush: 'out" + tooLarge},
       {{"pic2png", "noisy.pic", "out"}, "pic2png: Error writing 'out" + tooLarge},
       {{"mksample", "out", "b.png"}, "mksample: Error writing 'b.png" + tooLarge},
+      {{"pac2pic", "scene.pac", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
       {{"umbragen", "scene.pac", "out"}, "flushStream: file write error\nflushStream: 'out" + tooLarge +
                                              "shdgenpl: Error in PL packet write\numbragen pass2: Error in shdvolpl\n"},
   };
