@@ -12,6 +12,7 @@ struct Surface {
   int facing;          // shadow: +1 facing the viewer, -1 facing away (shader flag 0x10)
   bool flat;           // ordinary: one colour for the polygon, else one per vertex (Gouraud)
   double rgb[3];       // ordinary: the shader's colour, 0 to 255
+  double alpha;        // ordinary: its opacity, 0 to 255 (not drawn; carried for models)
   double ka, kd, ks;   // its coefficients
   double sp;           // its specular power
 };

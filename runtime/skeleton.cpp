@@ -21,6 +21,7 @@ const ProgramInfo* pgm = nullptr;
 int argCnt = 0;
 char** args = nullptr;   // the expanded arguments
 int pos = 0;             // the argument the option loop is at
+int optionAt = 0;        // the current option's argument, whose values pos may have passed
 const char* names[MAX_FILE_NAMES + 1];
 int nameCnt = 0;
 const char* glued = nullptr;   // the first option word with values glued to its letter
@@ -105,7 +106,7 @@ void startProgram(const ProgramInfo& info, int argc, char** argv) {
     removeExitHook(printHeldStamp);
     printHeldStamp();
   }
-  pos = 0;
+  pos = optionAt = 0;
   nameCnt = 0;
   glued = nullptr;
   sideCnt = 0;
@@ -126,6 +127,7 @@ char nextOption() {
         endProgram(EXIT_OK);
       }
       if (arg[1] == '-') version(pgm->name, pgm->version, pgm->bannerLine, nullptr, nullptr);
+      optionAt = pos;
       return arg[1];
     }
     if (nameCnt >= namesTaken(*pgm)) usage();
@@ -136,17 +138,17 @@ char nextOption() {
 }
 
 const char* const* optionValues(int k) {
-  if (k > 0 && !glued && strlen(args[pos]) > 2) glued = args[pos];
-  if (pos + k >= argCnt) moreValuesExpected(args[pos]);
+  if (k > 0 && !glued && strlen(args[optionAt]) > 2) glued = args[optionAt];
+  if (pos + k >= argCnt) moreValuesExpected(args[optionAt]);
   const char* const* values = args + pos + 1;
   pos += k;
   return values;
 }
 
-void unknownOption() { unknownOption(args[pos]); }
+void unknownOption() { unknownOption(args[optionAt]); }
 
 int32_t intOption(int32_t lo, int32_t hi) {
-  const char* option = args[pos];
+  const char* option = args[optionAt];
   const char* word = optionValue();
   int32_t v;
   if (!wholeNumber(word, lo, hi, &v)) {
@@ -157,21 +159,30 @@ int32_t intOption(int32_t lo, int32_t hi) {
   return v;
 }
 
-double realOption(double lo, double hi) {
-  const char* option = args[pos];
-  const char* word = optionValue();
-  char* end;
-  const double v = strtod(word, &end);
-  if (isspace(static_cast<unsigned char>(word[0])) || end == word || *end || !std::isfinite(v) || v < lo ||
-      v > hi) {
-    Error("%s: '%s' takes a number from %g to %g, not '%s'\n", getPgmName(), option, lo, hi, word);
-    usage();
+void realOptions(int k, double lo, double hi, double* out) {
+  const char* option = args[optionAt];
+  const char* const* words = optionValues(k);
+  for (int i = 0; i < k; ++i) {
+    const char* word = words[i];
+    char* end;
+    const double v = strtod(word, &end);
+    if (isspace(static_cast<unsigned char>(word[0])) || end == word || *end || !std::isfinite(v) || v < lo ||
+        v > hi) {
+      Error("%s: '%s' takes a number from %g to %g, not '%s'\n", getPgmName(), option, lo, hi, word);
+      usage();
+    }
+    out[i] = v;
   }
+}
+
+double realOption(double lo, double hi) {
+  double v;
+  realOptions(1, lo, hi, &v);
   return v;
 }
 
 Resolution resolutionOption(int32_t max) {
-  const char* option = args[pos];
+  const char* option = args[optionAt];
   const char* const* v = optionValues(2);
   Resolution r;
   if (!wholeNumber(v[0], 1, max, &r.x) || !wholeNumber(v[1], 1, max, &r.y)) {

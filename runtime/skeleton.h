@@ -77,12 +77,13 @@ void startProgram(const ProgramInfo& info, int argc, char** argv);
 // end of the arguments, fewer file names than required call usage; otherwise 0 ends the loop.
 char nextOption();
 
-// The k values that follow the current option, taken from the arguments; fewer left:
-// "<program>: '<option>' more values expected\n" and usage (exit 90). An option word with more
-// after its letter ("-r100") that takes values is remembered: a run that then ends in usage
-// says first that an option's values are words of their own, with the option's form from the
-// usage text: "<program>: '-r100': an option's values are separate words, as in
-// '-r xRes yRes'\n".
+// The k values that follow the current option (or the values of it already taken), taken from
+// the arguments; fewer left: "<program>: '<option>' more values expected\n" and usage (exit 90).
+// An option may take its values in several calls, of these and of the checked ones below; the
+// messages name the option. An option word with more after its letter ("-r100") that takes
+// values is remembered: a run that then ends in usage says first that an option's values are
+// words of their own, with the option's form from the usage text: "<program>: '-r100': an
+// option's values are separate words, as in '-r xRes yRes'\n".
 const char* const* optionValues(int k);
 inline const char* optionValue() { return optionValues(1)[0]; }
 
@@ -100,6 +101,8 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 // "4294967297" (outside lo..hi) are refused. A number is what strtod reads wholly, finite.
 int32_t intOption(int32_t lo, int32_t hi);
 double realOption(double lo, double hi);
+// The option's next k values as numbers into out, each checked as realOption checks one.
+void realOptions(int k, double lo, double hi, double* out);
 
 // A resolution, "-r xRes yRes" and the like.
 struct Resolution {
