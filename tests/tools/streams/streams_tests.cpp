@@ -37,6 +37,7 @@ class Streams : public ::testing::Test {
     writeFile(work.file("x.png"), pngBytes(patternPng("x", PNG_COLOR_TYPE_RGB_ALPHA, 8, 30, 20)));
     ASSERT_EQ(run(launch({"pic2mip", "in.pic", "mip.pic"})).ending, "exit 0");
     ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
+    ASSERT_EQ(run(launch({"pac2mesh", "scene.pac", "scene.obj"})).ending, "exit 0");
   }
 
   struct Result {
@@ -97,6 +98,8 @@ TEST_F(Streams, DashIsAStandardStreamForEveryFile) {
       {{"umbragen", "-", "-"}, "scene.pac", {"umbragen", "scene.pac", "ref"}},
       // The scene read three times over, from standard input too.
       {{"pac2pic", "-", "-"}, "scene.pac", {"pac2pic", "scene.pac", "ref"}},
+      {{"pac2mesh", "-f", "obj", "-", "-"}, "scene.pac", {"pac2mesh", "-f", "obj", "scene.pac", "ref"}},
+      {{"mesh2pac", "-", "-"}, "scene.obj", {"mesh2pac", "scene.obj", "ref"}},
       {{"pacdump", "-r", "-"}, "scene.pac", {"pacdump", "-r", "scene.pac"}},
   };
   for (const Case& c : cases) {
@@ -206,7 +209,7 @@ TEST_F(Streams, StampsAndMessagesLeaveADataStreamAlone) {
 // as a success; "--" alone shows both as a usage error, as it always has.
 TEST_F(Streams, HelpAndVersion) {
   for (const char* program : {"scalepic", "pic2mip", "fusepic", "png2pic", "pic2png", "picinfo", "mksample", "mkscene",
-                              "umbragen", "pacdump", "pac2pic"}) {
+                              "umbragen", "pacdump", "pac2pic", "mesh2pac", "pac2mesh"}) {
     SCOPED_TRACE(program);
     Result both = run(launch({program, "--"}));
     ASSERT_EQ(both.ending, "exit 90");
