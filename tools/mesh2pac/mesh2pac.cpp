@@ -30,7 +30,7 @@ namespace {
 constexpr ProgramInfo MESH2PAC = {
     .name = "mesh2pac", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   mesh2pac [-e x y z] [-a x y z] [-u x y z] [-L dir|point x y z] [-g] inModelFile outPacFile\n",
-    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD}};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 // The ground square: its side is this many times the model's size (the bounding sphere's
 // diameter). It is cut where it comes nearer the eye than this many near distances, so that

@@ -16,7 +16,7 @@ namespace {
 constexpr ProgramInfo PAC2MESH = {
     .name = "pac2mesh", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pac2mesh [-s] [-f obj|ply|stl|glb] inPacFile outModelFile\n",
-    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD}};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 }  // namespace
 

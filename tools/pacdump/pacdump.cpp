@@ -3,6 +3,7 @@
 // with -r every record in full. A damaged packet stops the listing with its offset.
 #include "pacdump.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr ProgramInfo PACDUMP = {
     .name = "pacdump", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pacdump [-r] inPacFile\n",
-    .required = 1, .files = {FILE_IN_STD}};
+    .required = 1, .files = {FILE_IN}, .listsToStdout = true};
 
 constexpr int COLUMNS = 39;  // the width of the columns before the record
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   freePacketFilter(pf);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Error("pacdump: Error writing standard output\n");
+    errorReason("pacdump", errno);
     ourExit(EXIT_WRITE);
   }
   endProgram(EXIT_OK);

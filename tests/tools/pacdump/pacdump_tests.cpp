@@ -195,10 +195,10 @@ TEST_F(Pacdump, FilesAndOptions) {
       {{}, 90, USAGE},
       {{"-x", "a.pac"}, 90, std::string("pacdump: '-x' unknown option\n") + USAGE},
       {{"a.pac", "b.pac"}, 90, USAGE},
-      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\n"},
+      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\nopenFD: No such file or directory\n"},
       {{"inc.pac"},
        10,
-       "openFD: Cannot open file 'missing.pac'\npacdump: the include packet at offset 0 cannot be followed\n"},
+       "openFD: Cannot open file 'missing.pac'\nopenFD: No such file or directory\npacdump: the include packet at offset 0 cannot be followed\n"},
   };
   SceneBuilder inc;
   inc.include("missing.pac");
