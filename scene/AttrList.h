@@ -54,8 +54,8 @@ AttrDesc* getDescByIndex(AttrList* al, HomArray* facets, int index);
 AttrDesc* findDescByIndex(AttrList* al, HomArray* facets, int index);
 
 // Whether the attribute chain from index resolves: every facet entry, descriptor and link on
-// it up to -1. A chain that comes back to an attribute it met
-// before ends there. False after findDescByIndex's message.
+// it up to -1. A chain that comes back to an attribute it met before ends there. False after
+// findDescByIndex's message.
 bool attrChainResolves(AttrList* al, HomArray* facets, int index);
 
 // A deep copy: the descriptors in one block, in entry order, DESC_SINGLE clear; empty entries

@@ -16,6 +16,7 @@ enum SceneReadResult {
 
 // Walks the file name ("-": standard input) with its includes. onPolys gets each polygon list
 // as getPLPac hands it over, and arg, once every polygon's attribute has been found to resolve;
-// its non-zero result stops the walk. Every light list's attributes are checked as it is read. Every reader state
-// starts empty (the default light list and camera current) and is released at the end.
+// its non-zero result stops the walk. Every light list's attributes are checked as it is read.
+// Every reader state starts empty (the default light list and camera current) and is released
+// at the end.
 SceneReadResult readSceneFile(const char* name, PolyListHandler onPolys, void* arg);
