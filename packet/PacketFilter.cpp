@@ -237,6 +237,7 @@ PacketFilter* newPacketFilter(const char* in, const char* out, const char* match
       freePacketFilter(pf);
       return nullptr;
     }
+    s->name = out;
     pf->dstStream = takeObj(s);
   }
   return pf;

@@ -4,16 +4,17 @@
 #include <cmath>
 
 #include "runtime/Error.h"
+#include "runtime/pgmName.h"
 #include "scene/AttrList.h"
 
 void requireVertices(const VertList* vl, int numVars, const char* what) {
   if (!vertNumeric(vl)) {
-    Error("pac2pic: the vertex list of %s holds values of form %d and %d bytes, which cannot be read\n", what,
-          vl->type, vl->varSize);
+    Error("%s: the vertex list of %s holds values of form %d and %d bytes, which cannot be read\n", getPgmName(),
+          what, vl->type, vl->varSize);
     ourExit(EXIT_READ);
   }
   if (vl->numVars < numVars) {
-    Error("pac2pic: the vertex list of %s has %d values per vertex, %d needed\n", what, vl->numVars, numVars);
+    Error("%s: the vertex list of %s has %d values per vertex, %d needed\n", getPgmName(), what, vl->numVars, numVars);
     ourExit(EXIT_READ);
   }
 }

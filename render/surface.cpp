@@ -53,6 +53,7 @@ Surface surfaceOf(PolyList* pl, int attrIdx) {
   Surface s{};
   s.flat = false;
   s.rgb[0] = s.rgb[1] = s.rgb[2] = 255.0;
+  s.alpha = 255.0;
   s.ka = DEFAULT_KA;
   s.kd = DEFAULT_KD;
   s.ks = 0.0;
@@ -74,6 +75,7 @@ Surface surfaceOf(PolyList* pl, int attrIdx) {
                shader != SHADER_ENVIRONMENT;
       if (sdShaderFlags(d) & SD_FACET) s.flat = true;
       for (int c = 0; c < 3; ++c) s.rgb[c] = sdColor(d)[c];
+      s.alpha = sdColor(d)[3];
       s.ka = finiteOr0(sdKa(d));
       s.kd = finiteOr0(sdKd(d));
       s.ks = finiteOr0(sdKs(d));

@@ -12,13 +12,14 @@ struct Surface {
   int facing;          // shadow: +1 facing the viewer, -1 facing away (shader flag 0x10)
   bool flat;           // ordinary: one colour for the polygon, else one per vertex (Gouraud)
   double rgb[3];       // ordinary: the shader's colour, 0 to 255
+  double alpha;        // ordinary: its opacity, 0 to 255 (not drawn; carried for models)
   double ka, kd, ks;   // its coefficients
   double sp;           // its specular power
 };
 
 // The surface of a polygon's attribute index: the first shader descriptor on the attribute's
-// link chain (facet entries followed), or white Gouraud shading when the chain holds none.
-// Bad indices end the run in the scene library (52).
+// link chain (facet entries followed), or white Gouraud shading when the chain holds none. The
+// chain must have been found to resolve (polyAttrsResolve, as readSceneFile does).
 Surface surfaceOf(PolyList* pl, int attrIdx);
 
 // Sets the channels of the n vertices of an ordinary polygon: the ambient colour and each

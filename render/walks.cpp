@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "packet/PacketFilter.h"
 #include "runtime/Error.h"
 #include "runtime/AccVector.h"
+#include "scene/readScene.h"
 #include "scene/sceneLib.h"
 #include "render/lights.h"
 #include "render/raster.h"
@@ -222,9 +222,16 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
     requireVertices(pl->vertList, VERT_POS_VARS, "a polygon list");
     const bool normals = pl->vertList->numVars >= VERT_VARS;
     const double near = nearDistance();
+    // The list's attributes have been found to resolve, so a surface depends on its index
+    // alone, and neighbouring polygons mostly share theirs.
+    int lastAttr = -1;
+    Surface s{};
     for (int i = 0; i < pl->numPolys; ++i) {
       const PolyDesc& p = pl->polys[i];
-      const Surface s = surfaceOf(pl, p.attrIdx);
+      if (i == 0 || p.attrIdx != lastAttr) {
+        s = surfaceOf(pl, p.attrIdx);
+        lastAttr = p.attrIdx;
+      }
       if (!usedInWalk(run, s)) continue;
       const int n = readPolygon(run, pl, p);
       if (n == 0) continue;
@@ -238,37 +245,21 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
-constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
-const PacketAction actions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},
-    {PAC_VERTLIST, MAJOR, getVLPac},
-    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_LIGHTLIST, MAJOR, getLLPac},
-    {PAC_CAMERA, MAJOR, getCAMPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
-};
-
 void walkScene(RunState& run, const char* inName, Walk walk) {
   run.walk = walk;
   run.polyLists = 0;
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  initGetFA(nullptr);
-  initGetPL(polygonList);
-  initGetLL(nullptr, nullptr);
-  initGetCAM(nullptr, nullptr);
-  copyNoMatchPackets(0);
-  PacketFilter* pf = newPacketFilter(inName, nullptr, nullptr);
-  if (!pf) ourExit(EXIT_OPEN_IN);
-  if (filterPackets(pf, actions, &run)) {
-    Error("pac2pic: the scene cannot be read\n");
-    ourExit(EXIT_READ);
+  switch (readSceneFile(inName, polygonList, &run)) {
+    case SCENE_NOT_OPENED:
+      ourExit(EXIT_OPEN_IN);
+    case SCENE_DAMAGED:
+      Error("pac2pic: the scene cannot be read\n");
+      ourExit(EXIT_READ);
+    case SCENE_UNRESOLVED:
+      // Refused once, with the lookup's message.
+      ourExit(EXIT_ATTRTYPE);
+    case SCENE_READ:
+      break;
   }
-  freePacketFilter(pf);
-  freeSceneState();
   // Each walk reads the file anew: one that changed in between (or a pipe, which gives its
   // bytes once) would give a picture of nothing in particular.
   if (walk == WALK_DEPTH) {

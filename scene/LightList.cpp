@@ -91,3 +91,9 @@ LightList* getDefaultLightList() {
   }
   return ll;
 }
+
+bool lightAttrsResolve(LightList* ll) {
+  for (int i = 0; i < ll->numLights; ++i)
+    if (!attrChainResolves(ll->attrList, nullptr, ll->lights[i].attrIdx)) return false;
+  return true;
+}

@@ -73,6 +73,10 @@ void freeLightList(LightList* ll);
 // Binds the lists (one reference each); 0, or 1 after "bindListsToLL: NULL attribute list\n" or
 // "bindListsToLL: NULL vertex list\n".
 int bindListsToLL(LightList* ll, AttrList* al, VertList* vl);
+// Whether every light's attribute resolves in the bound attribute list (attrChainResolves; -1
+// is no attribute, and a light list has no facet array). False after the message of the first
+// that does not.
+bool lightAttrsResolve(LightList* ll);
 
 // The default list: one white directional light of intensity 1 toward (1, 1, -1); reference
 // count 0.

@@ -9,6 +9,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/sceneLib.h"
+#include "shadow/capFiles.h"
 #include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdcappl.h"
@@ -216,7 +217,7 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
   shd.initCaps = 1;
   initGetPL(shdcappl);
   shd.actions = shd.passBoth ? copyActions : noCopyActions;
-  if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
+  if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
   freeGetPL();
   if (shd.sceneExtent > shd.worldSize)
     Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "

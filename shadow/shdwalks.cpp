@@ -66,7 +66,7 @@ void processCapFiles(PacketFilter* pf, int pass) {
   for (int i = 0; i < shd.lightKnt; ++i) {
     // Every walk runs until its include stack is empty: the cap file is its only input.
     pf->srcStream = takeObj(openCapRead(i));
-    if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
+    if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
   }
   freeGetPL();
 }

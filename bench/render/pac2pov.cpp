@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "packet/PacketFilter.h"
 #include "render/lights.h"
 #include "render/surface.h"
 #include "runtime/runtimeLib.h"
+#include "scene/readScene.h"
 #include "scene/sceneLib.h"
 
 namespace {
@@ -190,19 +190,6 @@ int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   return 0;
 }
 
-constexpr uint32_t MAJOR = TAG_MAJOR_MASK;
-const PacketAction actions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},
-    {PAC_VERTLIST, MAJOR, getVLPac},
-    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_LIGHTLIST, MAJOR, getLLPac},
-    {PAC_CAMERA, MAJOR, getCAMPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, TAG_TYPE_MASK, getFAPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,20 +212,10 @@ int main(int argc, char** argv) {
           "camera { perspective location <0, 0, 0> direction <0, 0, 1> up <0, 1, 0>\n"
           "         right <image_width / image_height, 0, 0> angle %.9g }\n",
           fov);
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  initGetFA(nullptr);
-  initGetPL(polygonList);
-  initGetLL(nullptr, nullptr);
-  initGetCAM(nullptr, nullptr);
-  copyNoMatchPackets(0);
-  PacketFilter* pf = newPacketFilter(argv[1], nullptr, nullptr);
-  if (!pf) return 10;
-  if (filterPackets(pf, actions, &run)) {
+  if (readSceneFile(argv[1], polygonList, &run) != SCENE_READ) {
     fprintf(stderr, "pac2pov: the scene cannot be read\n");
     return 13;
   }
-  freePacketFilter(pf);
   if (!run.lightsWritten) writeLights(run);
   if (fclose(run.out) != 0) {
     fprintf(stderr, "pac2pov: cannot write %s\n", argv[2]);

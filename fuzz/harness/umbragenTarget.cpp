@@ -14,6 +14,7 @@
 
 #include "fuzz/harness/Targets.h"
 #include "runtime/harnessHooks.h"
+#include "runtime/runFiles.h"
 #include "packet/packetLib.h"
 #include "scene/sceneLib.h"
 #include "shadow/shadowLib.h"

@@ -39,7 +39,7 @@ void failWrite() {
 constexpr ProgramInfo MKSCENE = {
     .name = "mkscene", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   mkscene outPacFile\n",
-    .required = 1, .files = {FILE_OUT_STD}};
+    .required = 1, .files = {FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);

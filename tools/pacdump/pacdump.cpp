@@ -3,6 +3,7 @@
 // with -r every record in full. A damaged packet stops the listing with its offset.
 #include "pacdump.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,16 +16,16 @@ namespace {
 constexpr ProgramInfo PACDUMP = {
     .name = "pacdump", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pacdump [-r] inPacFile\n",
-    .required = 1, .files = {FILE_IN_STD}};
+    .required = 1, .files = {FILE_IN}, .listsToStdout = true};
 
 constexpr int COLUMNS = 39;  // the width of the columns before the record
 
 using pacdump::Listing;
 
-[[noreturn]] void damaged(int64_t offset) {
+[[noreturn]] void damaged(int64_t offset, int code) {
   fflush(stdout);
   Error("pacdump: damaged packet at offset %lld\n", static_cast<long long>(offset));
-  ourExit(EXIT_READ);
+  ourExit(code ? code : EXIT_READ);
 }
 
 // The columns of a packet's line, before the record's kind and summary.
@@ -56,7 +57,7 @@ void listIncludeEnd(void* arg, int depth) {
 }
 
 // A damaged packet stops the listing with its offset.
-void listFault(void*, PacketFault fault, const PacketHeader*, int64_t offset) {
+void listFault(void* arg, PacketFault fault, const PacketHeader*, int64_t offset) {
   switch (fault) {
     case PF_NAME_UNREAD:
     case PF_NAME_CUT:
@@ -76,7 +77,7 @@ void listFault(void*, PacketFault fault, const PacketHeader*, int64_t offset) {
     case PF_PAYLOAD:
       break;
   }
-  damaged(offset);
+  damaged(offset, static_cast<Listing*>(arg)->damageCode);
 }
 
 constexpr PacketObserver LISTING = {listPacket, listInclude, listIncludeEnd, listFault};
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   freePacketFilter(pf);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Error("pacdump: Error writing standard output\n");
+    errorReason("pacdump", errno);
     ourExit(EXIT_WRITE);
   }
   endProgram(EXIT_OK);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pacdump.h"
+#include "runtime/Error.h"
 #include "runtime/Object.h"
 #include "scene/sceneLib.h"
 
@@ -66,6 +67,13 @@ void showDesc(int indent, int i, const AttrDesc* d) {
 
 const Listing& listingOf(void* arg) { return *static_cast<const Listing*>(arg); }
 
+// A list whose attributes do not resolve is damaged, as it is for the renderer: after the
+// lookup's message the listing stops with the code of a bad attribute index.
+int unresolved(void* arg) {
+  static_cast<Listing*>(arg)->damageCode = EXIT_ATTRTYPE;
+  return 1;
+}
+
 int showAL(AttrList* al, Stream*, PacketHeader*, void* arg) {
   static const char* const KINDS[] = {"shader", "table", "light", "empty"};
   int counts[4] = {};
@@ -117,6 +125,7 @@ int showVL(VertList* vl, Stream*, PacketHeader*, void* arg) {
 
 int showPL(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   ObjHolder<PolyList> held(pl);
+  if (pl->vertList && !polyAttrsResolve(pl)) return unresolved(arg);
   const bool indexed = pl->type == PL_INDEXED;
   const IndexPolys* ip = static_cast<const IndexPolys*>(pl);
   printf("%s polygon list: %d %s", indexed ? "indexed" : "simple", pl->numPolys,
@@ -159,6 +168,7 @@ void showLight(const LightList* ll, const LightDesc& l) {
 }
 
 int showLL(LightList* ll, Stream*, PacketHeader*, void* arg) {
+  if (ll->vertList && !lightAttrsResolve(ll)) return unresolved(arg);
   printf("light list: %d %s", ll->numLights, plural(ll->numLights, "light", "lights"));
   for (int i = 0; i < ll->numLights; ++i) {
     printf(i ? ", " : ": ");

@@ -71,7 +71,7 @@ TEST_F(Pacdump, FullRecords) {
   b.verts({.form = 9, .numVars = 1, .numVerts = 1, .varSize = 2});
   b.last().payload += "\x12\x34";
   b.raw(packet(10, 0, 0, vertListPayload({.form = 1, .numVars = 2, .values = {0.5, -1}, .flags = 1})));
-  b.simple({.polys = {{7, -1, 1, 0}}}).indexed({.polys = {{3, 0, 2, 0}}, .vertNums = {0, 0}});
+  b.simple({.polys = {{7, 1, 1, 0}}}).indexed({.polys = {{3, 0, 2, 0}}, .vertNums = {0, 0}});
   b.camera({.flags = 1, .rest = std::string(20, '\0') + "\x01"});
   b.facets({.entrySize = 4, .entries = {facetEntry(1, 2)}});
   // Values narrower than their form are shown as bytes, not read as wider numbers.
@@ -98,7 +98,7 @@ TEST_F(Pacdump, FullRecords) {
           "     436    10     0      0        82  vertex list: 1 vertex x 2 fixed values\n"
           "    vertex 0: 0.5 -1\n"
           "     526    11     0      0       102  simple polygon list: 1 polygon\n"
-          "    polygon 0: number 7, attribute -1, 1 vertex from 0\n"
+          "    polygon 0: number 7, attribute 1, 1 vertex from 0\n"
           "     636    12     0      0       112  indexed polygon list: 1 polygon, 2 vertex numbers\n"
           "    polygon 0: number 3, attribute 0, vertices 0 0\n"
           "     756     6     0      0       164  camera: eye (0, 0, -16384), look-at direction (0, 0, 1), near 384\n"
@@ -195,10 +195,10 @@ TEST_F(Pacdump, FilesAndOptions) {
       {{}, 90, USAGE},
       {{"-x", "a.pac"}, 90, std::string("pacdump: '-x' unknown option\n") + USAGE},
       {{"a.pac", "b.pac"}, 90, USAGE},
-      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\n"},
+      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\nopenFD: No such file or directory\n"},
       {{"inc.pac"},
        10,
-       "openFD: Cannot open file 'missing.pac'\npacdump: the include packet at offset 0 cannot be followed\n"},
+       "openFD: Cannot open file 'missing.pac'\nopenFD: No such file or directory\npacdump: the include packet at offset 0 cannot be followed\n"},
   };
   SceneBuilder inc;
   inc.include("missing.pac");
