@@ -82,9 +82,10 @@ double nearDistance() {
   return near > 1e-3 && std::isfinite(near) ? near : 1e-3;
 }
 
-// The polygon's normal from its outline (Newell's method), of the length len; false when it
-// has none (len not above 0, or not finite). Divided by len it is the unit normal.
-bool faceNormal(const RVert* v, int n, double out[3], double& len) {
+// The polygon's normal from its outline (Newell's method) and its squared length; false when
+// it has none (a length not above 0, or not finite, which the square tells as well). Divided by
+// the square root it is the unit normal.
+bool faceNormal(const RVert* v, int n, double out[3], double& square) {
   double nx = 0, ny = 0, nz = 0;
   for (int k = 0; k < n; ++k) {
     const RVert& a = v[k];
@@ -93,11 +94,11 @@ bool faceNormal(const RVert* v, int n, double out[3], double& len) {
     ny += (a.z - b.z) * (a.x + b.x);
     nz += (a.x - b.x) * (a.y + b.y);
   }
-  len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  square = nx * nx + ny * ny + nz * nz;
   out[0] = nx;
   out[1] = ny;
   out[2] = nz;
-  return len > 0.0 && std::isfinite(len);
+  return square > 0.0 && std::isfinite(square);
 }
 
 // The index in its vertex list of polygon p's vertex k.
@@ -178,8 +179,8 @@ void shownSpan(const Span& s, void* arg) {
 
 void ordinaryPolygon(RunState& run, const Surface& s, PolyList* pl, const PolyDesc& p, int n, double near,
                      bool normals) {
-  double face[3], len;
-  if (!faceNormal(run.verts.items, n, face, len)) return;
+  double face[3], square;
+  if (!faceNormal(run.verts.items, n, face, square)) return;
   int nch = 0;
   if (run.walk == WALK_SHADE) {
     // Only a polygon the picture shows somewhere is lit: most of a large scene's cover no pixel
@@ -189,6 +190,7 @@ void ordinaryPolygon(RunState& run, const Surface& s, PolyList* pl, const PolyDe
     fillClipped(run.raster, m, 0, shownSpan, &run);
     if (!run.raster.stop) return;
     if (normals) readNormals(run, pl, p, n);
+    const double len = std::sqrt(square);
     for (double& c : face) c /= len;
     nch = 3 + 3 * run.lights.count;
     lightVertices(run.verts.items, n, normals ? run.normals.items : nullptr, face, s, run.lights, run.settings->ambient);

@@ -90,6 +90,8 @@ int bindListsToPL(PolyList* pl, AttrList* al, VertList* vl, HomArray* facets) {
 bool polyAttrsResolve(PolyList* pl) {
   for (int i = 0; i < pl->numPolys; ++i) {
     const int a = pl->polys[i].attrIdx;
+    // Neighbours mostly share an index, which resolves as it did a polygon before.
+    if (i > 0 && a == pl->polys[i - 1].attrIdx) continue;
     // -1 ends a chain, but a polygon must have an attribute: it is refused as the entry lookup
     // refuses it.
     if (a == -1 ? !getEntryByIndex(pl->attrList, a) : !attrChainResolves(pl->attrList, pl->facetArray, a))
