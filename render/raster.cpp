@@ -318,20 +318,41 @@ inline const SideEdge* edgeAt(const SideEdge* e, const SideEdge* last, double yc
   return e;
 }
 
+// The two sides splitSides found, each at the edge that holds the row a walk is at.
+struct Sides {
+  const SideEdge *a, *b, *aLast, *bLast;
+  // Both sides at the edges that hold the centre line yc.
+  void at(double yc) {
+    a = edgeAt(a, aLast, yc);
+    b = edgeAt(b, bLast, yc);
+  }
+};
+
+// The sides at their first edges; false when one has none, and so the outline no row.
+bool sidesOf(const Raster& r, Sides& s) {
+  if (r.sides[0].count == 0 || r.sides[1].count == 0) return false;
+  s.a = r.sides[0].items;
+  s.b = r.sides[1].items;
+  s.aLast = s.a + r.sides[0].count - 1;
+  s.bLast = s.b + r.sides[1].count - 1;
+  return true;
+}
+
+// Where the centre line yc crosses side edge e of an n-vertex outline.
+inline Crossing edgeCrossing(const Raster& r, const SideEdge& e, int n, double yc) {
+  return crossingAt(r, e.k, e.k + 1 == n ? 0 : e.k + 1, yc);
+}
+
 // The row walk: the two sides' edges followed down the rows, their crossings ordered as
 // fillAnyOutline's sort orders them.
 void fillSides(Raster& r, int n, int row0, int row1, int nch, SpanSink sink, void* arg) {
-  const SideEdge* a = r.sides[0].items;
-  const SideEdge* b = r.sides[1].items;
-  if (r.sides[0].count == 0 || r.sides[1].count == 0) return;
-  const SideEdge* aLast = a + r.sides[0].count - 1;
-  const SideEdge* bLast = b + r.sides[1].count - 1;
+  Sides s;
+  if (!sidesOf(r, s)) return;
   for (int row = row0; row < row1; ++row) {
     const double yc = row + 0.5;
-    a = edgeAt(a, aLast, yc);
-    b = edgeAt(b, bLast, yc);
-    const Crossing ca = crossingAt(r, a->k, a->k + 1 == n ? 0 : a->k + 1, yc);
-    const Crossing cb = crossingAt(r, b->k, b->k + 1 == n ? 0 : b->k + 1, yc);
+    s.at(yc);
+    const Crossing ca = edgeCrossing(r, *s.a, n, yc);
+    const Crossing cb = edgeCrossing(r, *s.b, n, yc);
     // The sort keeps the crossings in the order of their edges when they lie at one x; the
     // span between them is then empty either way.
     if (cb.x < ca.x)
@@ -355,7 +376,7 @@ inline int sideColumn(const Raster& r, const SideEdge& e, int n, double yc) {
   int c = static_cast<int>(f);
   if (c < f) ++c;
   if (f - e.eps > c - 1 && f + e.eps <= c) return c;
-  return firstCentre(crossingAt(r, e.k, e.k + 1 == n ? 0 : e.k + 1, yc).x, 0, xRes);
+  return firstCentre(edgeCrossing(r, e, n, yc).x, 0, xRes);
 }
 
 // 1 / z over the projected polygon as a plane in the pixel coordinates:
@@ -434,18 +455,19 @@ void sideReach(const SideEdge* e, const SideEdge* last, double y0, double y1, do
   }
 }
 
-// True when no pixel of rows row0 to row1 - 1 that the polygon covers can count: its plane's
+// True when no pixel of rows row0 to row1 - 1 that the polygon covers can count (its sides at
+// row0): its plane's
 // greatest value over the columns the sides reach there, and its slack, lie at or below the
 // least depth of the tiles of floors (of 1 << SHIFT pixels, a row of them cols long) over those rows
 // and columns times the factor, which no pixel's threshold is below. The rows lie within one
 // row of the tiles.
 template <int SHIFT>
-bool bandHidden(const Raster& r, const Plane& pl, const SideEdge* a, const SideEdge* aLast, const SideEdge* b,
-                const SideEdge* bLast, int row0, int row1, double factor, const float* floors, int cols) {
+bool bandHidden(const Raster& r, const Plane& pl, const Sides& s, int row0, int row1, double factor,
+                const float* floors, int cols) {
   const double y0 = row0 + 0.5, y1 = row1 - 0.5;
   double lo = INFINITY, hi = -INFINITY;
-  sideReach(a, aLast, y0, y1, lo, hi);
-  sideReach(b, bLast, y0, y1, lo, hi);
+  sideReach(s.a, s.aLast, y0, y1, lo, hi);
+  sideReach(s.b, s.bLast, y0, y1, lo, hi);
   // Every centre within the crossings lies within a column of the reach (the crossings
   // themselves lie far closer to these values than that).
   const double last = r.frame->xRes - 1;
@@ -459,11 +481,11 @@ bool bandHidden(const Raster& r, const Plane& pl, const SideEdge* a, const SideE
   return most <= floor * factor;
 }
 
-// The counts of one row's pixels x0 to x1 - 1 between the crossings of sides a and b (ca and
-// cb their first columns), from the plane where it decides (pl.ok), else, and where it does
-// not, from the interpolated 1 / z.
-inline void countRow(const Raster& r, int n, int row, const SideEdge* a, const SideEdge* b, int ca, int cb,
-                     const Plane& pl, const CountTarget& t) {
+// The counts of one row's pixels between the crossings of the sides (ca and cb their first
+// columns), from the plane where it decides (pl.ok), else, and where it does not, from the
+// interpolated 1 / z.
+inline void countRow(const Raster& r, int n, int row, const Sides& s, int ca, int cb, const Plane& pl,
+                     const CountTarget& t) {
   const double yc = row + 0.5;
   const int x0 = std::min(ca, cb), x1 = std::max(ca, cb);
   const size_t at = static_cast<size_t>(row) * static_cast<size_t>(r.frame->xRes);
@@ -475,10 +497,8 @@ inline void countRow(const Raster& r, int n, int row, const SideEdge* a, const S
   bool crossed = false;
   auto interpolated = [&](int x) {
     if (!crossed) {
-      const SideEdge* l = ca < cb ? a : b;
-      const SideEdge* g = ca < cb ? b : a;
-      left = crossingAt(r, l->k, l->k + 1 == n ? 0 : l->k + 1, yc);
-      right = crossingAt(r, g->k, g->k + 1 == n ? 0 : g->k + 1, yc);
+      left = edgeCrossing(r, ca < cb ? *s.a : *s.b, n, yc);
+      right = edgeCrossing(r, ca < cb ? *s.b : *s.a, n, yc);
       crossed = true;
     }
     return left.invz + (right.invz - left.invz) * spanFraction(x + 0.5, left, right);
@@ -501,11 +521,8 @@ inline void countRow(const Raster& r, int n, int row, const SideEdge* a, const S
 // The row walk of the counts, for a polygon of rows row0 to row1 - 1 whose sides splitSides
 // found with their slopes.
 void countSides(Raster& r, int n, int row0, int row1, const CountTarget& t) {
-  const SideEdge* a = r.sides[0].items;
-  const SideEdge* b = r.sides[1].items;
-  if (r.sides[0].count == 0 || r.sides[1].count == 0) return;
-  const SideEdge* aLast = a + r.sides[0].count - 1;
-  const SideEdge* bLast = b + r.sides[1].count - 1;
+  Sides s;
+  if (!sidesOf(r, s)) return;
   // Beyond a tile row its plane is worth its cost, and the tiles are looked at, a block row of
   // them and then each tile row in it, before the rows.
   const bool tall = row1 - row0 > TILE;
@@ -515,27 +532,25 @@ void countSides(Raster& r, int n, int row0, int row1, const CountTarget& t) {
   for (int band = row0; band < row1;) {
     const int bandEnd = std::min(row1, (band / TILE + 1) * TILE);
     if (skip) {
-      a = edgeAt(a, aLast, band + 0.5);
-      b = edgeAt(b, bLast, band + 0.5);
+      s.at(band + 0.5);
       if (band == row0 || band % BLOCK == 0) {
         const int blockEnd = std::min(row1, (band / BLOCK + 1) * BLOCK);
         if (blockEnd > bandEnd &&
-            bandHidden<BLOCK_SHIFT>(r, pl, a, aLast, b, bLast, band, blockEnd, t.factor, r.blockFloor, r.blockCols)) {
+            bandHidden<BLOCK_SHIFT>(r, pl, s, band, blockEnd, t.factor, r.blockFloor, r.blockCols)) {
           band = blockEnd;
           continue;
         }
       }
-      if (bandHidden<TILE_SHIFT>(r, pl, a, aLast, b, bLast, band, bandEnd, t.factor, r.tileFloor, r.tileCols)) {
+      if (bandHidden<TILE_SHIFT>(r, pl, s, band, bandEnd, t.factor, r.tileFloor, r.tileCols)) {
         band = bandEnd;
         continue;
       }
     }
     for (int row = band; row < bandEnd; ++row) {
       const double yc = row + 0.5;
-      a = edgeAt(a, aLast, yc);
-      b = edgeAt(b, bLast, yc);
-      const int ca = sideColumn(r, *a, n, yc), cb = sideColumn(r, *b, n, yc);
-      if (ca != cb) countRow(r, n, row, a, b, ca, cb, pl, t);
+      s.at(yc);
+      const int ca = sideColumn(r, *s.a, n, yc), cb = sideColumn(r, *s.b, n, yc);
+      if (ca != cb) countRow(r, n, row, s, ca, cb, pl, t);
     }
     band = bandEnd;
   }
@@ -544,18 +559,14 @@ void countSides(Raster& r, int n, int row0, int row1, const CountTarget& t) {
 // The counts of a polygon of a few rows, from the crossings and the interpolated 1 / z alone
 // (splitSides without slopes).
 void countShort(Raster& r, int n, int row0, int row1, const CountTarget& t) {
-  const SideEdge* a = r.sides[0].items;
-  const SideEdge* b = r.sides[1].items;
-  if (r.sides[0].count == 0 || r.sides[1].count == 0) return;
-  const SideEdge* aLast = a + r.sides[0].count - 1;
-  const SideEdge* bLast = b + r.sides[1].count - 1;
+  Sides s;
+  if (!sidesOf(r, s)) return;
   const int xRes = r.frame->xRes;
   for (int row = row0; row < row1; ++row) {
     const double yc = row + 0.5;
-    a = edgeAt(a, aLast, yc);
-    b = edgeAt(b, bLast, yc);
-    Crossing ca = crossingAt(r, a->k, a->k + 1 == n ? 0 : a->k + 1, yc);
-    Crossing cb = crossingAt(r, b->k, b->k + 1 == n ? 0 : b->k + 1, yc);
+    s.at(yc);
+    Crossing ca = edgeCrossing(r, *s.a, n, yc);
+    Crossing cb = edgeCrossing(r, *s.b, n, yc);
     if (cb.x < ca.x) std::swap(ca, cb);
     const int x0 = firstCentre(ca.x, 0, xRes), x1 = firstCentre(cb.x, 0, xRes);
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(xRes);
@@ -568,13 +579,24 @@ void countShort(Raster& r, int n, int row0, int row1, const CountTarget& t) {
 
 }  // namespace
 
-void fillClipped(Raster& r, int n, int nch, SpanSink sink, void* arg) {
+namespace {
+
+// Projects r.clipped's first n vertices and finds the rows whose centres lie within them: the
+// vertex count of the projection, or 0 when nothing is left of it or it holds no centre line.
+int projectRows(Raster& r, int n, int nch, int& row0, int& row1) {
   r.stop = false;
   n = project(r, n, nch);
-  if (n == 0) return;
-  int row0, row1;
+  if (n == 0) return 0;
   rowRange(r, n, row0, row1);
-  if (row0 >= row1) return;
+  return row0 < row1 ? n : 0;
+}
+
+}  // namespace
+
+void fillClipped(Raster& r, int n, int nch, SpanSink sink, void* arg) {
+  int row0, row1;
+  n = projectRows(r, n, nch, row0, row1);
+  if (n == 0) return;
   // One row is found as quickly from all edges as from the sides.
   if (row1 - row0 > 1 && splitSides(r, n, false))
     fillSides(r, n, row0, row1, nch, sink, arg);
@@ -583,12 +605,9 @@ void fillClipped(Raster& r, int n, int nch, SpanSink sink, void* arg) {
 }
 
 void fillClippedAnyOutline(Raster& r, int n, int nch, SpanSink sink, void* arg) {
-  r.stop = false;
-  n = project(r, n, nch);
-  if (n == 0) return;
   int row0, row1;
-  rowRange(r, n, row0, row1);
-  fillAnyOutline(r, n, row0, row1, nch, sink, arg);
+  n = projectRows(r, n, nch, row0, row1);
+  if (n > 0) fillAnyOutline(r, n, row0, row1, nch, sink, arg);
 }
 
 void floorTiles(Raster& r) {
@@ -614,11 +633,9 @@ void floorTiles(Raster& r) {
 }
 
 void countClipped(Raster& r, int n, const CountTarget& target) {
-  n = project(r, n, 0);
-  if (n == 0) return;
   int row0, row1;
-  rowRange(r, n, row0, row1);
-  if (row0 >= row1) return;
+  n = projectRows(r, n, 0, row0, row1);
+  if (n == 0) return;
   // A polygon of a few rows costs less with a division a crossing and a pixel than with
   // its sides' slopes and its plane.
   const bool few = row1 - row0 <= 2;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <array>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -132,6 +134,8 @@ class Raster : public ::testing::Test {
     return d > 0.0f ? w / d : FACTOR;
   }
 
+  std::vector<RVert> polygon(std::mt19937& rng, int i, std::vector<std::array<double, 3>>& pts) const;
+
   Frame f{};
   ::Raster r{};
   bool open = false;
@@ -179,21 +183,28 @@ std::vector<std::array<double, 3>> convex(std::mt19937& rng, int xRes, int yRes)
   return v;
 }
 
+// Polygon i of a run: its kind from i (shape's four, then convex), its corners' screen
+// positions in pts; now and then one corner before the near plane.
+std::vector<RVert> Raster::polygon(std::mt19937& rng, int i, std::vector<std::array<double, 3>>& pts) const {
+  const int kind = i % 5;
+  pts = kind == 4 ? convex(rng, f.xRes, f.yRes) : shape(rng, kind, f.xRes, f.yRes);
+  std::vector<RVert> poly;
+  for (const auto& p : pts) poly.push_back(at(p[0], p[1], p[2], i + static_cast<int>(poly.size())));
+  if (i % 7 == 0) poly[static_cast<size_t>(i % 2)].z = NEAR * 0.3;
+  return poly;
+}
+
 TEST_F(Raster, RowWalkGivesTheSpansOfTheFillOverAllEdges) {
   make(41, 23, 60);
   std::mt19937 rng(7);
   long spans = 0;
   for (int i = 0; i < 12000; ++i) {
-    const int kind = i % 5;
-    const auto pts = kind == 4 ? convex(rng, f.xRes, f.yRes) : shape(rng, kind, f.xRes, f.yRes);
-    std::vector<RVert> poly;
-    for (const auto& p : pts) poly.push_back(at(p[0], p[1], p[2], i + static_cast<int>(poly.size())));
-    // Some cross the near plane.
-    if (i % 7 == 0) poly[0].z = NEAR * 0.25;
+    std::vector<std::array<double, 3>> pts;
+    const std::vector<RVert> poly = polygon(rng, i, pts);
     const int nch = i % 2 ? 9 : 0;
     std::vector<SpanRec> walk, all;
     fills(poly, nch, walk, all);
-    ASSERT_EQ(walk, all) << "polygon " << i << " of kind " << kind;
+    ASSERT_EQ(walk, all) << "polygon " << i << " of kind " << i % 5;
     spans += static_cast<long>(all.size());
   }
   EXPECT_GT(spans, 20000);
@@ -205,20 +216,22 @@ TEST_F(Raster, CountsAreThoseOfTheInterpolatedDepth) {
   std::mt19937 rng(11);
   long counted = 0;
   for (int i = 0; i < 6000; ++i) {
-    const int kind = i % 5;
-    const auto pts = kind == 4 ? convex(rng, f.xRes, f.yRes) : shape(rng, kind, f.xRes, f.yRes);
-    std::vector<RVert> poly;
-    for (const auto& p : pts) poly.push_back(at(p[0], p[1], p[2], 0));
-    if (i % 9 == 0) poly[1].z = NEAR * 0.5;
-    // Half the polygons are planar in 1 / z (one depth for all corners), as shadow polygons are.
+    std::vector<std::array<double, 3>> pts;
+    std::vector<RVert> poly = polygon(rng, i, pts);
+    // Half the polygons lie in a plane, as shadow polygons do: z = z0 / (a x + b y + 1) along
+    // the ray (x, y, 1) of each corner's screen position.
     if (i % 2) {
-      const double z = poly[0].z < NEAR ? 2.0 : poly[0].z;
-      for (size_t k = 0; k < poly.size(); ++k) poly[k] = at(pts[k][0], pts[k][1], z, 0);
+      const double z0 = std::uniform_real_distribution<double>(1.5, 30)(rng);
+      const double a = std::uniform_real_distribution<double>(-0.6, 0.6)(rng), b = a * (i % 3 - 1);
+      for (size_t k = 0; k < poly.size(); ++k) {
+        const double x = (pts[k][0] - f.cx) / f.focal, y = (f.cy - pts[k][1]) / f.focal;
+        poly[k] = at(pts[k][0], pts[k][1], z0 / std::max(0.2, a * x + b * y + 1), 0);
+      }
     }
     const double factor = depthAtThreshold(poly, rng);
     std::vector<int16_t> fast, ref;
     counts(poly, fast, ref, i % 3 ? FACTOR : factor);
-    ASSERT_EQ(fast, ref) << "polygon " << i << " of kind " << kind;
+    ASSERT_EQ(fast, ref) << "polygon " << i << " of kind " << i % 5;
     for (int16_t c : ref) counted += c;
   }
   EXPECT_GT(counted, 10000);
