@@ -277,7 +277,7 @@ struct CornerWalk {
       }
       bool aOld = true, bOld = true;
       const int32_t a = prev != NONE ? prev : pointOf(v, p, &aOld);
-      if (k == 1 && vequal(p, p)) first = a;
+      if (k == 1) first = a;
       const int32_t b = k == n - 1 && first != NONE && vequal(q, p0) ? first : pointOf(w, q, &bOld);
       useEdge(a, b, aOld, bOld, d.attrIdx, light);
       prev = vequal(q, q) ? b : NONE;
