@@ -36,18 +36,20 @@ inline bool hasNaN(PointKey k) {
   return nan(k.x) || nan(k.y) || nan(k.z);
 }
 
-// A slot of the point table: a point's key and its index, or index NONE for an empty slot. The
-// key is kept in the slot so that a probe reads one place.
-struct PointSlot {
+// What the table keeps of each point beside its coordinates: its key, and the first edge whose
+// lower point it is (NONE while none), which the edge search reads next.
+struct PointRec {
   PointKey key;
-  int32_t index;
+  int32_t chain;
 };
 
 AccVector<EdgeRec> edges;     // the edge records, in the order of their first use
 AccVector<Vec3f> points;      // the distinct points, in the order of their first use
-AccVector<int32_t> chain;     // of each point: the first edge whose lower point it is, or NONE
+AccVector<PointRec> recs;     // of each point
 
-PointSlot* slots = nullptr;   // the point table: at least twice as many slots as points in it
+// The point table: the index of a point in each used slot, NONE in an empty one; small (four
+// bytes a slot, at most three in four used), so that it stays in the nearest caches.
+int32_t* slots = nullptr;
 uint32_t mask = 0;            // slots - 1; the slot count is a power of two
 int shift = 64;               // 64 - log2 (slots)
 int32_t inTable = 0;          // points in the table
@@ -62,35 +64,35 @@ inline uint32_t firstSlot(PointKey k) {
 }
 
 void makeSlots(uint32_t size) {
-  slots = static_cast<PointSlot*>(getLBytes(sizeof(PointSlot) * static_cast<uint64_t>(size)));
-  for (uint32_t k = 0; k < size; ++k) slots[k].index = NONE;
+  slots = static_cast<int32_t*>(getLBytes(sizeof(int32_t) * static_cast<uint64_t>(size)));
+  for (uint32_t k = 0; k < size; ++k) slots[k] = NONE;
   mask = size - 1;
   shift = 64;
   for (uint32_t n = size; n > 1; n >>= 1) --shift;
 }
 
-void placePoint(PointKey key, int32_t index) {
-  uint32_t k = firstSlot(key);
-  while (slots[k].index != NONE) k = (k + 1) & mask;
-  slots[k] = {key, index};
-}
+inline bool tableFull() { return 4 * inTable > 3 * static_cast<int32_t>(mask); }
 
 // A table of twice the slots, with every point of the old one.
 void growSlots() {
-  PointSlot* old = slots;
+  int32_t* old = slots;
   const uint32_t size = 2 * (mask + 1);
   makeSlots(size);
-  for (uint32_t k = 0; k < size / 2; ++k)
-    if (old[k].index != NONE) placePoint(old[k].key, old[k].index);
+  for (uint32_t k = 0; k < size / 2; ++k) {
+    if (old[k] == NONE) continue;
+    uint32_t j = firstSlot(recs.items[old[k]].key);
+    while (slots[j] != NONE) j = (j + 1) & mask;
+    slots[j] = old[k];
+  }
   freeBytes(old);
 }
 
-inline int32_t appendPoint(Vec3f p) {
+inline int32_t appendPoint(Vec3f p, PointKey key) {
   if (points.count == points.cap) {
     points.reserve(points.cap > 0 ? 2 * points.cap : 16);
-    chain.reserve(points.cap);
+    recs.reserve(points.cap);
   }
-  chain.items[chain.count++] = NONE;
+  recs.items[recs.count++] = {key, NONE};
   points.items[points.count] = p;
   return points.count++;
 }
@@ -99,17 +101,17 @@ inline int32_t appendPoint(Vec3f p) {
 // there.
 inline int32_t findPoint(Vec3f p, PointKey key, bool* old) {
   for (uint32_t k = firstSlot(key);; k = (k + 1) & mask) {
-    PointSlot& s = slots[k];
-    if (s.index == NONE) {
+    const int32_t i = slots[k];
+    if (i == NONE) {
       *old = false;
-      const int32_t i = appendPoint(p);
-      s = {key, i};
-      if (2 * ++inTable > static_cast<int32_t>(mask)) growSlots();
-      return i;
+      slots[k] = appendPoint(p, key);
+      ++inTable;
+      if (tableFull()) growSlots();
+      return points.count - 1;
     }
-    if (s.key == key) {
+    if (recs.items[i].key == key) {
       *old = true;
-      return s.index;
+      return i;
     }
   }
 }
@@ -133,7 +135,7 @@ int32_t edgeInOrder(int16_t light, int16_t attr, int32_t a, int32_t b) {
 // a walk along the chain of the lower point, every edge of which has that point at one end.
 inline int32_t edgeInChain(int16_t light, int16_t attr, int32_t a, int32_t b) {
   const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-  for (int32_t i = chain.items[lo]; i != NONE;) {
+  for (int32_t i = recs.items[lo].chain; i != NONE;) {
     const EdgeRec& e = edges.items[i];
     if ((e.a == hi || e.b == hi) && e.light == light && e.attr == attr) return i;
     i = e.next;
@@ -156,8 +158,8 @@ inline void useEdge(int32_t a, int32_t b, bool aOld, bool bOld, int16_t attr, in
   if (edges.count == edges.cap) edges.reserve(edges.cap > 0 ? 2 * edges.cap : 16);
   const int32_t lo = a < b ? a : b;
   const int32_t i = edges.count++;
-  edges.items[i] = EdgeRec{light, attr, 1, a, b, chain.items[lo]};
-  chain.items[lo] = i;
+  edges.items[i] = EdgeRec{light, attr, 1, a, b, recs.items[lo].chain};
+  recs.items[lo].chain = i;
 }
 
 // The light number of the polygons of one attribute, looked up again only when the attribute
@@ -323,9 +325,9 @@ void beginEdgeList(int32_t edgeUses) {
   const int32_t edgeRoom = uses / 2 + uses / 16, pointRoom = uses / 4;
   edges.reserve(edgeRoom);
   points.reserve(pointRoom);
-  chain.reserve(pointRoom);
+  recs.reserve(pointRoom);
   uint32_t size = 16;
-  while (size < 2u * static_cast<uint32_t>(pointRoom)) size <<= 1;
+  while (3 * size < 4u * static_cast<uint32_t>(pointRoom)) size <<= 1;
   makeSlots(size);
   inTable = 0;
 }
@@ -334,12 +336,12 @@ int32_t addVertex(Vec3f p, bool* existed) {
   // A point with a NaN equals none: never looked up, never in the table.
   if (!vequal(p, p)) {
     *existed = false;
-    return appendPoint(p);
+    return appendPoint(p, keyOf(p));
   }
   if (linear) {
     const int32_t i = pointInOrder(p);
     *existed = i != NONE;
-    return i != NONE ? i : appendPoint(p);
+    return i != NONE ? i : appendPoint(p, keyOf(p));
   }
   return findPoint(p, keyOf(p), existed);
 }
@@ -374,7 +376,7 @@ const Vec3f* edgePoints(int32_t* count) {
 void freeEdgeList() {
   edges.release();
   points.release();
-  chain.release();
+  recs.release();
   if (slots) freeBytes(slots);
   slots = nullptr;
   mask = 0;

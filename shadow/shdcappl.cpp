@@ -76,6 +76,7 @@ void freeCapBuild(CapBuild* b) {
   dropObj(b->cap);
   if (b->map) freeBytes(b->map);
   if (b->geom) freeBytes(b->geom);
+  if (b->faces) freeBytes(b->faces);
 }
 
 // An earlier run's shadow list, its every polygon under a shadow shader: replaced (dropped, and
@@ -208,6 +209,7 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
     b.values = vertFloats(fv);
     b.numVars = fv->numVars;
     b.geom = static_cast<CapGeom*>(getLBytes(sizeof(CapGeom) * (static_cast<size_t>(pl->numPolys) + 1)));
+    b.faces = static_cast<uint8_t*>(getLBytes(static_cast<size_t>(pl->numPolys) + 1));
     capGeometry(&b);
     noteExtent(fv);
     // Polygons under a facet entry or a shadow shader cast nothing.

@@ -1,10 +1,11 @@
-// The edge table alone: mkEdgeList on one cap list of a closed sphere of about n triangles (a
-// simple list of closed triangles, four vertices each, as umbragen's cap files hold them; each
-// edge used once in each direction, each point by six triangles), through the tables and by the
-// search in order. Prints the triangles, the edges, the best of a few runs of each in
-// milliseconds and their ratio, and checks that both give the same records and points.
+// The edge table alone: mkEdgeList on one cap list of about n triangles (a simple list of closed
+// triangles, four vertices each, as umbragen's cap files hold them), through the tables and by
+// the search in order. The list is a closed sphere (each edge used once in each direction, each
+// point by six triangles) or a square piece of the benchmark's ground grid (open at its border,
+// its coordinates multiples of one step). Prints the triangles, the edges, the best of a few runs
+// of each in milliseconds and their ratio, and checks that both give the same records and points.
 //
-//   edgetable_bench triangles
+//   edgetable_bench triangles [sphere|grid]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,20 @@ std::vector<Tri> sphere(int triangles) {
     for (int j = 0; j < cols; ++j) {
       t.push_back({{at(i, j), at(i + 1, j + 1), at(i, j + 1)}});
       t.push_back({{at(i, j), at(i + 1, j), at(i + 1, j + 1)}});
+    }
+  return t;
+}
+
+std::vector<Tri> grid(int triangles) {
+  const int cells = std::max(1, int(std::lround(std::sqrt(triangles / 2.0))));
+  const float step = 12.0f;
+  std::vector<Tri> t;
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j) {
+      const Vec3f a{-3000 + j * step, -600, 500 + i * step}, b{-3000 + (j + 1) * step, -600, 500 + i * step};
+      const Vec3f d{-3000 + (j + 1) * step, -600, 500 + (i + 1) * step}, e{-3000 + j * step, -600, 500 + (i + 1) * step};
+      t.push_back({{a, d, b}});
+      t.push_back({{a, e, d}});
     }
   return t;
 }
@@ -76,13 +91,14 @@ double build(PolyList* cap, bool linear, Result* r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "Usage: edgetable_bench triangles\n");
+  const bool isGrid = argc == 3 && strcmp(argv[2], "grid") == 0;
+  if (argc < 2 || argc > 3 || (argc == 3 && !isGrid && strcmp(argv[2], "sphere") != 0)) {
+    fprintf(stderr, "Usage: edgetable_bench triangles [sphere|grid]\n");
     return 90;
   }
   setMaxBlockSize(4294967258ull);
   initShadowRun();
-  const std::vector<Tri> tris = sphere(atoi(argv[1]));
+  const std::vector<Tri> tris = isGrid ? grid(atoi(argv[1])) : sphere(atoi(argv[1]));
   if (4 * tris.size() > 32767) {
     fprintf(stderr, "edgetable_bench: %zu triangles, more than a cap list of 32767 vertices holds\n", tris.size());
     return 90;
