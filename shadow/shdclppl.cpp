@@ -299,16 +299,25 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
   clip.vertRoom = BATCH_VERTS;
 
   int bad = 0;
+  int lightAttr = -1;  // the attribute whose light thisLight is, -1 before the first
   for (int j = 0; j < cap->numPolys && !bad; ++j) {
     clip.oldPD = &cap->polys[j];
     loadCapPolygon();
-    int16_t number;
-    if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
-        !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {
-      bad = 1;
-      break;
+    if (clip.oldPD->attrIdx != lightAttr || lightAttr < 0) {
+      int16_t number;
+      if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
+          !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {
+        bad = 1;
+        break;
+      }
+      lightAttr = clip.oldPD->attrIdx;
     }
-    bad = projectBackward() || projectForward();
+    // A directional light gives every point the same direction: one whose shadow runs away from
+    // the viewer (z < 0) makes no backward polygon, one that does not (z >= 0) no forward one.
+    const ShadowLight* l = clip.thisLight;
+    const bool directional = !(l->flags & LIGHT_POSITIONAL);
+    bad = (!(directional && l->vector.z < 0.0f) && projectBackward()) ||
+          (!(directional && !(l->vector.z < 0.0f)) && projectForward());
   }
   freeScratch();
   if (!bad && clip.bCount > 0) bad = writeBatch();
