@@ -235,14 +235,18 @@ struct CornerWalk {
     int v[CORNERS + 1];
     Vec3f p[CORNERS + 1];
     PointKey key[CORNERS + 1];
+    // A NaN anywhere makes the sum of all coordinates NaN (so may infinities of both signs,
+    // which then take the other way for nothing).
+    float sum = 0.0f;
     bool plain = true;
     for (int k = 0; k <= m; ++k) {
       v[k] = vertexOf(d, k);
       p[k] = at(v[k]);
+      sum += p[k].x + p[k].y + p[k].z;
       key[k] = keyOf(p[k]);
-      plain = plain && !hasNaN(key[k]) && (k == 0 || !(key[k] == key[k - 1]));
+      plain = plain && (k == 0 || !(key[k] == key[k - 1]));
     }
-    if (!plain || !(key[m] == key[0])) return false;
+    if (!plain || !(key[m] == key[0]) || sum != sum) return false;
     int32_t idx[CORNERS];
     bool old[CORNERS];
     for (int k = 0; k < m; ++k) {

@@ -175,8 +175,14 @@ int cutAtNear(int side) {
   const float nearCl = clip.nearCl;
   const Vec3f* v = clip.polyv;
   int m = 0;
+  clip.cutv = clip.oldv;
   if (side > 0 ? clip.zMin >= nearCl : clip.zMax <= nearCl) {
-    // Nothing to cut away.
+    // Nothing to cut away: a closed polygon is its own cut.
+    if (numv > 0 && vequal(v[numv - 1], v[0])) {
+      clip.cutv = v;
+      clip.numv = numv;
+      return numv;
+    }
     for (int k = 0; k < numv; ++k) clip.oldv[k] = v[k];
     m = numv;
   } else if (side > 0 ? clip.zMax < nearCl : clip.zMin > nearCl) {
@@ -204,16 +210,16 @@ int projectPoints(int sense) {
   bool all = true;
   for (int k = 0; k < m; ++k) all = all && clip.vald[k];
   if (all) {
-    for (int k = 0; k < m; ++k) clip.newv[k] = projectAlong(clip.oldv[k], clip.dirv[k]);
+    for (int k = 0; k < m; ++k) clip.newv[k] = projectAlong(clip.cutv[k], clip.dirv[k]);
     return m;
   }
   // Where the valid and invalid points meet, the outline goes out to a bisection point (or, for
   // a light along the plane, to the valid point swept across it); a walk that begins among
   // invalid points is closed by repeating its first point.
   auto outward = [sense](int valid, int invalid) {
-    if (clip.dirv[valid].z != 0.0f) return bisect(clip.oldv[valid], clip.oldv[invalid], sense);
+    if (clip.dirv[valid].z != 0.0f) return bisect(clip.cutv[valid], clip.cutv[invalid], sense);
     clip.swept = true;
-    return sweep(clip.oldv[valid], clip.dirv[valid]);
+    return sweep(clip.cutv[valid], clip.dirv[valid]);
   };
   int n = 0;
   bool close = false;
@@ -225,7 +231,7 @@ int projectPoints(int sense) {
         if (n == 0) close = true;
         clip.newv[n++] = outward(k, k - 1);
       }
-      clip.newv[n++] = projectAlong(clip.oldv[k], clip.dirv[k]);
+      clip.newv[n++] = projectAlong(clip.cutv[k], clip.dirv[k]);
     } else if (prevValid) {
       clip.newv[n++] = outward(k - 1, k);
     }
