@@ -322,11 +322,12 @@ int edgesByCorner(PolyList* cap) {
 void beginEdgeList(int32_t edgeUses) {
   freeEdgeList();
   // A closed surface of triangles has half as many edges as edge uses and a sixth as many
-  // points, an open one a few more: room for a little more than that, and the tables grow when
-  // a list has more (tables sized for the bound, a record and two points a use, would be mostly
-  // empty, and their slots scattered over more memory than the caches hold).
+  // points; a strip cut from one, as a list of a few hundred triangles is, up to a third as
+  // many: room for a little more than that, and the tables grow when a list has more (tables
+  // sized for the bound, a record and two points a use, would be mostly empty, and their slots
+  // scattered over more memory than the caches hold).
   const int32_t uses = edgeUses > 64 ? edgeUses : 64;
-  const int32_t edgeRoom = uses / 2 + uses / 16, pointRoom = uses / 4;
+  const int32_t edgeRoom = uses / 2 + uses / 16, pointRoom = uses / 3;
   edges.reserve(edgeRoom);
   points.reserve(pointRoom);
   recs.reserve(pointRoom);

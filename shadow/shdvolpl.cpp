@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/Error.h"
+#include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
 #include "shadow/edges.h"
 #include "shadow/shdRun.h"
@@ -75,18 +76,42 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
   b.w->numPolys = 0;
   b.w->vertList->numVerts = 0;
 
+  // Each end point of a silhouette edge is the end of another one too: its direction toward the
+  // light and its extrusion, worked out at its first edge, serve the next (for the same light).
+  struct Far {
+    const ShadowLight* light;  // null while not worked out
+    Vec3f dir, far;
+  };
+  Far* far = static_cast<Far*>(getLBytes(sizeof(Far) * (static_cast<uint64_t>(points) + 1)));
+  for (int32_t k = 0; k < points; ++k) far[k].light = nullptr;
+  auto farOf = [&](int32_t k, const ShadowLight* light) -> const Far& {
+    Far& f = far[k];
+    if (f.light != light) {
+      f.light = light;
+      f.dir = getLightDir(light, ev[k]);
+      f.far = extrude(ev[k], f.dir);
+    }
+    return f;
+  };
+
   int bad = 0;
+  const ShadowLight* light = nullptr;
+  int16_t lightNumber = 0;
   for (int32_t i = 0; i < edges && !bad; ++i) {
     const EdgeRec& e = ed[i];
     if (e.count == 0) continue;
-    const ShadowLight* light = lightOfNumber(e.light, "shdvolpl");
-    if (!light) {
-      bad = 1;
-      break;
+    if (!light || e.light != lightNumber) {
+      light = lightOfNumber(e.light, "shdvolpl");
+      lightNumber = e.light;
+      if (!light) {
+        bad = 1;
+        break;
+      }
     }
     const Vec3f a = ev[e.a], bp = ev[e.b];
-    const Vec3f da = getLightDir(light, a), db = getLightDir(light, bp);
-    const Vec3f a2 = extrude(a, da), b2 = extrude(bp, db);
+    const Far& fa = farOf(e.a, light);
+    const Far& fb = farOf(e.b, light);
+    const Vec3f da = fa.dir, a2 = fa.far, b2 = fb.far;
     const Vec3f edge = e.count > 0 ? vsub(a, bp) : vsub(bp, a);
     Vec3f n = vcross(da, edge);
     const float nn = vdot(n, n);
@@ -118,6 +143,7 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
   }
   if (!bad && b.p > 0) bad = writeBatch(&b);
 
+  freeBytes(far);
   freeEdgeList();
   dropObj(b.w);
   return bad;
