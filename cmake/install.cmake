@@ -11,7 +11,7 @@
 # <build>/man/<program>.1, which is the page that is compressed and installed.
 include(GNUInstallDirs)
 
-set(KORV_PROGRAMS scalepic pic2mip fusepic umbragen png2pic pic2png picinfo pacdump pac2pic)
+set(KORV_PROGRAMS scalepic pic2mip fusepic umbragen png2pic pic2png picinfo pacdump pac2pic mesh2pac pac2mesh)
 
 # The programs of this build that are installed, for the checks in tests/install.
 set(KORV_INSTALLED_PROGRAMS "")
@@ -62,19 +62,21 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 Command-line programs that work on the suite's native image files and scene
 packet files: resizing, mip-map textures, compositing (optionally shown on an
 emulated 256-colour screen), PNG conversion in and out, shadow volumes for the
-lights of a scene, and scene listing and rendering.]])
+lights of a scene, scene listing and rendering, and 3D models of every
+common format into scenes and back.]])
 set(KORV_PACKAGE_MAINTAINER "Korvane post-processing tools <korvane-post@localhost>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The dependencies (libpng, the C and C++ runtimes) as dpkg-shlibdeps finds them in the programs;
-# without it, the packages of the libraries they link, named as Debian 12 names them.
+# The dependencies (libpng, the model library, the C and C++ runtimes) as dpkg-shlibdeps finds
+# them in the programs; without it, the packages of the libraries they link, named as Debian 12
+# names them.
 find_program(KORV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KORV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libpng16-16, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libassimp5, libc6, libgcc-s1, libpng16-16, libstdc++6")
 endif()
 include(CPack)

@@ -171,7 +171,8 @@ int releaseDisplay(Display* d);
 const char* getDispName(const Display* d);
 
 // Chooses the video mode from WINDOW_KORV ("width height"; unset keeps the current mode) and
-// calls initDisplay. 0 on success, 1 after a message.
+// calls initDisplay. 0 on success, 1 after a message; where a usable WINDOW_KORV would have
+// done, a second line names the setting and the modes it takes.
 int attachDisplay(Display* d);
 
 // Brings the hardware into mode (-1: the current mode), sets the screen and window resolution

@@ -1,6 +1,7 @@
 // Bringing the card into a 256-colour mode: the mode from WINDOW_KORV, the VBE checks, the mode's
 // memory windows.
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,20 +50,32 @@ int granularityShift(int kb) {
   return -1;
 }
 
+// The setting to give, after a failure that a usable WINDOW_KORV would have spared.
+int askForMode() {
+  char modes[128];
+  int n = 0;
+  for (const VideoMode& m : videoModes)
+    n += snprintf(modes + n, sizeof modes - static_cast<size_t>(n), "%s%d %d", n ? ", " : "", m.width, m.height);
+  Error("attachDisplay: set WINDOW_KORV to the video mode to show, its width and height: %s\n", modes);
+  return 1;
+}
+
 }  // namespace
 
 int attachDisplay(Display* d) {
   const char* value = ourGetEnv("WINDOW_KORV");
-  if (!value) return initDisplay(d, -1);
+  // Without the setting, the card keeps the mode its screen file was in; a card in text mode
+  // (no screen file) has none to keep.
+  if (!value) return initDisplay(d, -1) ? askForMode() : 0;
   int width, height;
   const char* p = value;
   if (!scanInt(&p, &width) || !scanInt(&p, &height)) {
     Error("attachDisplay: WINDOW_KORV value garbled\n");
-    return 1;
+    return askForMode();
   }
   if (const VideoMode* m = videoModeOfSize(width, height)) return initDisplay(d, m->mode);
   Error("attachDisplay: %d x %d resolution - not supported\n", width, height);
-  return 1;
+  return askForMode();
 }
 
 int initDisplay(Display* d, int mode) {

@@ -6,6 +6,7 @@
 // counts stay those of the program.
 #include "display/vbe.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -286,7 +287,9 @@ bool powerOff() {
   if (card.keepScreen && card.changed && m &&
       static_cast<uint64_t>(pitch) * static_cast<uint64_t>(m->height) <= card.vramBytes) {
     if (writeScreenPng(card.screenName, card.vram, pitch, m->width, m->height, card.dac) != 0) {
+      const int e = errno;
       Error("vbeClose: Error writing screen file '%s'\n", card.screenName);
+      errorReason("vbeClose", e);
       ok = false;
     }
   }

@@ -126,7 +126,10 @@ int writeScreenPng(const char* name, const uint8_t* vram, int pitch, int width, 
   // Only a screen, or nothing, is replaced: a name that has become anything else since the card
   // read it (a link to nothing included) is left alone.
   struct stat st;
-  if (stat(name, &st) == 0 ? !S_ISREG(st.st_mode) : lstat(name, &st) == 0) return 1;
+  if (stat(name, &st) == 0 ? !S_ISREG(st.st_mode) : lstat(name, &st) == 0) {
+    errno = EEXIST;
+    return 1;
+  }
   // A temporary file beside it, which takes the old screen's place (a link's target's, so that
   // the link stays) only when it is complete, and which the end of the run removes otherwise.
   const int fd = openReplacement(name);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "runtime/Error.h"
@@ -46,6 +47,7 @@ FileStream* newFileStream(int32_t nItems, int16_t itemSize) {
   s->flush = fileFlush;
   s->hook = nullptr;
   s->filePos = -1;
+  s->name = nullptr;
   if (setBuffer(s, nullptr, nItems, itemSize)) {
     freeObject(s);
     return nullptr;
@@ -88,7 +90,10 @@ uint8_t* fileFill(FileStream* s) {
   long got = readAtLeast(s->fd, s->base + held, static_cast<size_t>(s->itemSize - held),
                          static_cast<size_t>(want - held));
   if (got < 0) {
+    const int e = errno;
     Error("fileFill: read error\n");
+    if (s->name) errorReason("fileFill", e, s->name);
+    else errorReason("fileFill", e);
     ourExit(EXIT_RESOURCE);
   }
   held += static_cast<int32_t>(got);
@@ -141,8 +146,10 @@ uint8_t* fileFlush(FileStream* s, int final) {
     if (n > left) n = left;
     const size_t chunk = static_cast<size_t>(n);
     if (writeFull(s->fd, from, chunk) != static_cast<long>(chunk)) {
+      const int e = errno;
       Error("fileFlush: write error (%d bytes)\n", static_cast<int>(chunk));
-      ourExit(EXIT_RESOURCE);
+      errorReason("fileFlush", e, s->name ? s->name : "");
+      ourExit(EXIT_WRITE);
     }
     from += chunk;
     pos += n;

@@ -47,6 +47,8 @@ struct FileStream : Object {
   StreamHook hook;     // called after each load and before each write; null by default
   int64_t filePos;     // writing: the file offset the buffer's first byte goes to; -1 until
                        // the first flush after openFileStream or a final flush asks the file
+  const char* name;    // the file's name, for the messages of a failed transfer; null: none
+                       // (the image that attaches the stream gives its own file name)
 };
 
 // A stream with its own buffer of nItems x itemSize bytes, or null after
@@ -62,13 +64,16 @@ void openFileStream(FileStream* s, int fd, int32_t limit);
 // Frees the buffer and the record; the descriptor stays open. Null is ignored.
 void freeFileStream(FileStream* s);
 
-// Refills the buffer; the first item, already taken, or null at the end of the data.
+// Refills the buffer; the first item, already taken, or null at the end of the data. A read
+// that fails ends the run (1) after "fileFill: read error\n" and the system's reason.
 uint8_t* fileFill(FileStream* s);
 
 // Writes the buffer. final 0: the first slot of the emptied buffer, already taken; a buffer of
 // STREAM_ALIGNED_LOAD bytes or more keeps back what lies past the file's last multiple of
 // STREAM_ALIGN, and its first free slot follows those bytes. final 1: everything is written;
-// null, with the whole buffer free for more puts. The file gets the same bytes either way.
+// null, with the whole buffer free for more puts. The file gets the same bytes either way. A
+// write that fails ends the run as a write error (14) after "fileFlush: write error (<bytes>
+// bytes)\n" and a line with the file's name and the system's reason.
 uint8_t* fileFlush(FileStream* s, int final);
 
 // The next item to read, or null at the end of the data.

@@ -2,6 +2,8 @@
 // without a map in a colour-map file of its own, named in the header.
 #include "image/TAVImage.h"
 
+#include <cerrno>
+
 #include "image/imageIO.h"
 #include "runtime/Error.h"
 
@@ -71,9 +73,12 @@ int TAVgetCMap(Image* img) {
   // A read error is not taken for a short map: it fails like a map that is missing, and so
   // does a map cut short of what the file says it holds.
   const int entries = cmapEntries(tav);
+  errno = 0;
   long got = readFull(img->fd, tav->cmap, static_cast<size_t>(entries) * 4);
   if (got <= 0 || got / 4 < cmapNeeded(tav, entries)) {
+    const int e = got < 0 ? errno : 0;
     Error("TAVgetCMap: Error reading colormap\n");
+    errorReason("TAVgetCMap", e);
     TAVfreeCMap(tav->cmap);
     tav->cmap = nullptr;
     tav->cmapCount = 0;
@@ -102,7 +107,9 @@ int TAVputCMap(Image* img) {
     }
   }
   if (writeFull(img->fd, raw, static_cast<size_t>(n) * 4) != n * 4) {
+    const int e = errno;
     Error("TAVputCMap: Error writing colormap\n");
+    errorReason("TAVputCMap", e, img->fileName);
     return 1;
   }
   return 0;

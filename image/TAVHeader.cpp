@@ -2,6 +2,7 @@
 // field in little-endian order, or completed in the opposite order for a swapped file.
 #include "image/TAVHeader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "image/TAVImage.h"
@@ -85,8 +86,11 @@ int TAVgetHeader(Image* img) {
     Error("TAVgetHeader: Error seek\n");
     return 1;
   }
+  errno = 0;
   if (readFull(img->fd, raw, sizeof raw) != TAV_HEADER_SIZE) {
+    const int e = errno;
     Error("TAVgetHeader: Error reading header\n");
+    errorReason("TAVgetHeader", e);
     return 1;
   }
   TAVHeader* hdr = tav->header;
@@ -98,6 +102,9 @@ int TAVgetHeader(Image* img) {
   if (hdr->magic != TAV_MAGIC) {
     Error("TAVgetHeader: Error bad magic number %08lx - %08lx\n",
           static_cast<unsigned long>(hdr->magic), static_cast<unsigned long>(TAV_MAGIC));
+    // The likeliest mistake: a picture from the outside world.
+    if (memcmp(raw, "\x89PNG", 4) == 0)
+      Error("TAVgetHeader: '%s' is a PNG file; png2pic converts it to a native image\n", img->fileName);
     return 1;
   }
   if (hdr->format != TAVIMG_COLORMAP && (hdr->height <= 0 || hdr->width <= 0)) {
@@ -119,7 +126,9 @@ int TAVputHeader(Image* img) {
   TAVencodeHeader(tav->header, raw);
   if (img->swapped) TAVswapHeader(tav->header);
   if (writeFull(img->fd, raw, sizeof raw) != TAV_HEADER_SIZE) {
+    const int e = errno;
     Error("TAVputHeader: Error writing header\n");
+    errorReason("TAVputHeader", e, img->fileName);
     return 1;
   }
   return 0;

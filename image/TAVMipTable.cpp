@@ -39,8 +39,11 @@ int TAVgetMipTable(Image* img) {
     Error("TAVgetMipTable: Error seek\n");
     return 1;
   }
+  errno = 0;
   if (readFull(img->fd, raw, sizeof raw) != MIPTABLE_FILE_SIZE) {
+    const int e = errno;
     Error("TAVgetMipTable: Error reading miptable\n");
+    errorReason("TAVgetMipTable", e);
     return 1;
   }
   TAVdecodeMipTable(raw, img->mipTable);
@@ -58,7 +61,9 @@ int TAVputMipTable(Image* img) {
   if (img->swapped) TAVswapMipTable(&mt);
   TAVencodeMipTable(&mt, raw);
   if (writeFull(img->fd, raw, sizeof raw) != MIPTABLE_FILE_SIZE) {
+    const int e = errno;
     Error("TAVputMipTable: Error writing miptable\n");
+    errorReason("TAVputMipTable", e, img->fileName);
     return 1;
   }
   return 0;

@@ -15,6 +15,7 @@ int readTables(Image* img, int fd, const char* who, const char* name) {
   TAVImage* tav = tavImage(img);
   // An image is read with seeks.
   if (keepPositionedInput(img, fd, who, name)) return 1;
+  imgCopyText(img->fileName, name, sizeof img->fileName);
   if (TAVgetHeader(img)) return 1;
   int fmt = tav->header->format;
   img->format = static_cast<int16_t>(TAVformat2IMG(fmt));

@@ -18,12 +18,14 @@ int seekTo(int fd, int64_t offset) {
 void attachStream(Image* img, int itemSize) {
   img->stream = newFileStream(imageStreamItems(itemSize), static_cast<int16_t>(itemSize));
   openFileStream(img->stream, img->fd, 0);
+  img->stream->name = img->fileName;   // filled in by the open or create that attaches it
 }
 
 int keepPositionedInput(Image* img, int fd, const char* who, const char* name) {
   img->fd = static_cast<int16_t>(fd < 0 ? -1 : fd);
   if (fd < 0) {
     Error("%s: Error opening '%s'\n", who, name);
+    errorReason(who, errno);
     return 1;
   }
   if (const char* kind = notRegular(fd)) {
@@ -41,10 +43,12 @@ int createPositioned(Image* img, const char* name, int flags, int format, const 
   int fd = openOutput(name, flags | O_RDWR | O_CREAT | O_TRUNC | O_BINARY, PERM_RW, OUTPUT_SEEK);
   if (fd < 0) {
     img->fd = -1;
-    if (errno == ESPIPE)
+    if (errno == ESPIPE) {
       Error("%s: Cannot write '%s': a %s needs a file that can be positioned\n", who, name, kindName);
-    else
+    } else {
       Error("%s: Error opening '%s'\n", who, name);
+      errorReason(who, errno);
+    }
     return 1;
   }
   img->fd = static_cast<int16_t>(fd);

@@ -22,10 +22,11 @@ constexpr LineFormInfo LINE_FORMS[] = {
 
 }  // namespace
 
-void checkLineWidth(const char* what, long width, LineForm form) {
-  const long limit = static_cast<long>(maxBlockSize() / LINE_FORMS[form].itemBytes);
+void checkLineWidth(const char* what, long width, LineForm form, unsigned long block) {
+  if (block == 0) block = static_cast<unsigned long>(maxBlockSize());
+  const long limit = static_cast<long>(block / LINE_FORMS[form].itemBytes);
   if (width <= limit) return;
-  Error("%s: %s width %ld exceeds the %ld-pixel limit of a %lu-byte %s\n", getPgmName(), what, width, limit,
-        static_cast<unsigned long>(maxBlockSize()), LINE_FORMS[form].buffer);
+  Error("%s: %s width %ld exceeds the %ld-pixel limit of a %lu-byte %s\n", getPgmName(), what, width, limit, block,
+        LINE_FORMS[form].buffer);
   ourExit(EXIT_RESOURCE);
 }

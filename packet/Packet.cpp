@@ -12,6 +12,7 @@
 #include "runtime/Object.h"
 #include "runtime/open.h"
 #include "runtime/ourOpen.h"
+#include "runtime/regularFile.h"
 
 namespace {
 
@@ -104,8 +105,16 @@ int pacInclude(PacketFilter* pf, const char* name) {
     Error("pacInclude: '%s' nested too deeply (more than %d files)\n", name, PACINCLUDE_MAXDEPTH);
     return 1;
   }
-  int fd = openFD("PACPATH", name, O_RDONLY | O_BINARY);
+  // A named file must be a regular one, opened without waiting: a device or a FIFO could hold
+  // the walk up for ever, or give bytes without end. "-" is standard input, whatever it is.
+  const bool fromStdin = strcmp(name, "-") == 0;
+  int fd = openFD("PACPATH", name, O_RDONLY | O_BINARY | (fromStdin ? 0 : O_REGULAR_CHECK));
   if (fd < 0) return 1;
+  if (const char* kind = fromStdin ? nullptr : notRegular(fd)) {
+    Error("pacInclude: '%s' is %s, not a regular file\n", name, kind);
+    close(fd);
+    return 1;
+  }
   if (beingRead(pf->srcStream, fd)) {
     Error("pacInclude: include loop: '%s' is already being read\n", name);
     if (fd != 0) close(fd);

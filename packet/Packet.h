@@ -67,6 +67,10 @@ inline Tag wordTag(uint32_t w) {
                  static_cast<int16_t>(static_cast<uint16_t>(w >> 16)));
 }
 
+// Masks of the tag word: the major type alone, and the major and minor types.
+constexpr uint32_t TAG_MAJOR_MASK = 0xFF;
+constexpr uint32_t TAG_TYPE_MASK = 0xFFFF;
+
 // The 8 header bytes of a file, and back.
 inline void decodePacketHeader(const uint8_t* p, PacketHeader* hdr) {
   hdr->tag.major = p[0];

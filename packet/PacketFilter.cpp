@@ -64,36 +64,89 @@ int payloadCut(Stream* s, const PacketHeader* hdr) {
   return 1;
 }
 
-// Follows an include packet whose header has been read from s; 0, or 1 on failure.
-int followInclude(PacketFilter* pf, Stream* s, const PacketHeader* hdr) {
-  int32_t n = hdr->numBytes;
-  if (n == 0) return 0;  // names nothing
-  if (n > s->bufSize) {
-    Error("filterPackets: include packet too long (%ld bytes)\n", static_cast<long>(n));
-    s->flags |= STREAM_ERROR;
+// An observed walk: its observer and argument, and where the packets of each file on the
+// include stack stand. A stream counts its bytes in 32 bits, which wrap at 4 GiB; each file
+// keeps the 64-bit offset it last saw with the count it saw it at, and moves on by the count's
+// difference, which one packet cannot take as far as 4 GiB.
+struct Watch {
+  const PacketObserver* obs;
+  void* arg;
+  int depth;                            // the top file's, 0 for the bottom one
+  int64_t at[PACINCLUDE_MAXDEPTH];      // per file: the offset last seen
+  uint32_t mark[PACINCLUDE_MAXDEPTH];   // and its stream's count then
+  int64_t offset;                       // of the packet being handled
+
+  // The offset of the next header of the top file, s, past any pad byte.
+  int64_t nextHeader(const Stream* s) {
+    const uint32_t count = static_cast<uint32_t>(s->totBytes);
+    at[depth] += static_cast<uint32_t>(count - mark[depth]);
+    mark[depth] = count;
+    return (at[depth] + 1) & ~int64_t{1};
+  }
+  void pushed(const Stream* s) {
+    ++depth;
+    at[depth] = 0;
+    mark[depth] = static_cast<uint32_t>(s->totBytes);
+  }
+  int stop(PacketFault f, const PacketHeader* hdr) const {
+    if (obs->fault) obs->fault(arg, f, hdr, offset);
     return 1;
   }
-  const uint8_t* p = nextFetchItem(s, static_cast<uint32_t>(n));
-  if (!p) return payloadCut(s, hdr);
-  advanceStream(s, n);
-  if (p[0] == 0) return 0;
+};
+
+// Follows an include packet whose header has been read from s; 0, or 1 on failure.
+int followInclude(PacketFilter* pf, Stream* s, const PacketHeader* hdr, Watch* w) {
+  int32_t n = hdr->numBytes;
+  const uint8_t* p = nullptr;
+  if (n > 0) {
+    if (n > s->bufSize) {
+      if (w) return w->stop(PF_NAME_UNREAD, hdr);
+      Error("filterPackets: include packet too long (%ld bytes)\n", static_cast<long>(n));
+      s->flags |= STREAM_ERROR;
+      return 1;
+    }
+    p = nextFetchItem(s, static_cast<uint32_t>(n));
+    if (!p) {
+      if (w) return w->stop((s->flags & STREAM_ERROR) ? PF_NAME_CUT : PF_NAME_UNREAD, hdr);
+      return payloadCut(s, hdr);
+    }
+    advanceStream(s, n);
+  }
+  if (n == 0 || p[0] == 0) {  // names nothing
+    if (w && w->obs->includeEntered) w->obs->includeEntered(w->arg, nullptr, w->depth);
+    return 0;
+  }
   // The name must end inside the payload; what lies behind it belongs to other packets.
   if (!memchr(p, 0, static_cast<size_t>(n))) {
+    if (w) return w->stop(PF_NAME_NO_NUL, hdr);
     Error("filterPackets: include file name without NUL byte\n");
     s->flags |= STREAM_ERROR;
     return 1;
   }
-  return pacInclude(pf, reinterpret_cast<const char*>(p));
+  const char* name = reinterpret_cast<const char*>(p);
+  if (!w) return pacInclude(pf, name);
+  if (w->obs->includeEntered) w->obs->includeEntered(w->arg, name, w->depth);
+  if (pacInclude(pf, name)) return w->stop(PF_INCLUDE_OPEN, hdr);
+  w->pushed(pf->srcStream);
+  return 0;
 }
 
 // Calls a handler for the packet whose header has been read from s; 0, or 1 to stop the walk.
-int callHandler(PacketFilter* pf, Stream* s, const PacketHeader* hdr, PacketHandler handler, void* arg) {
+int callHandler(PacketFilter* pf, Stream* s, const PacketHeader* hdr, PacketHandler handler, void* arg,
+                const Watch* w) {
   // The start of the payload must be there before a reader looks at it: a reader cannot tell a
-  // payload missing from its first byte on from the clean end of a file.
-  if (hdr->numBytes > 0 && s->bufCnt == 0 && !nextFetchItem(s, 1)) return payloadCut(s, hdr);
+  // payload missing from its first byte on from the clean end of a file, and might fail without
+  // a word. An observer hears of every failure.
+  if (!w && hdr->numBytes > 0 && s->bufCnt == 0 && !nextFetchItem(s, 1)) return payloadCut(s, hdr);
   uint32_t start = static_cast<uint32_t>(s->totBytes);
   PacketHeader copy = *hdr;
-  if (handler(s, pf->dstStream, &copy, arg)) return 1;
+  if (handler(s, pf->dstStream, &copy, arg)) return w ? w->stop(PF_HANDLER, hdr) : 1;
+  if (w) {
+    // A skip past the end of a file shows only at the next read.
+    if (s->bufCnt == 0) nextFetchItem(s, 1);
+    const bool whole = static_cast<uint32_t>(s->totBytes) - start == static_cast<uint32_t>(hdr->numBytes);
+    return (s->flags & STREAM_ERROR) || !whole ? w->stop(PF_PAYLOAD, hdr) : 0;
+  }
   // A payload that ended early at an item boundary leaves only STREAM_EOF behind.
   if (s->flags & (STREAM_ERROR | STREAM_EOF)) return payloadCut(s, hdr);
   uint32_t used = static_cast<uint32_t>(s->totBytes) - start;
@@ -105,6 +158,55 @@ int callHandler(PacketFilter* pf, Stream* s, const PacketHeader* hdr, PacketHand
     return 1;
   }
   return 0;
+}
+
+// The walk of filterPackets and observePackets; w is null in an unobserved one.
+int walk(PacketFilter* pf, const PacketAction* actions, void* arg, Watch* w) {
+  if (!pf->srcStream) {
+    Error("filterPackets: no input stream\n");
+    return 1;
+  }
+  for (;;) {
+    Stream* s = pf->srcStream;
+    if (w) w->offset = w->nextHeader(s);
+    PacketHeader hdr;
+    int got = getPacketHeader(s, &hdr);
+    if (got < 0) return w ? w->stop(PF_HEADER, nullptr) : 1;
+    if (got > 0) {
+      if (popSrcStream(pf)) return 0;
+      if (w) {
+        if (w->obs->includeEnded) w->obs->includeEnded(w->arg, w->depth);
+        --w->depth;
+      }
+      continue;
+    }
+    if (w && w->obs->packet) w->obs->packet(w->arg, &hdr, w->offset, w->depth);
+    if (hdr.tag.major == PAC_INCLUDE && (pf->flags & PF_FOLLOW_INCLUDES)) {
+      if (followInclude(pf, s, &hdr, w)) return 1;
+      continue;
+    }
+    uint32_t word = tagWord(hdr.tag);
+    int matches = (word & tagWord(pf->matchMask)) == tagWord(pf->matchTag);
+    const PacketAction* act = nullptr;
+    if (matches == pf->sense && actions) {
+      for (const PacketAction* a = actions; a->handler; ++a) {
+        if ((word & a->tagMask) == a->tagValue) {
+          act = a;
+          break;
+        }
+      }
+    }
+    if (act) {
+      if (callHandler(pf, s, &hdr, act->handler, arg, w)) return 1;
+    } else if (pf->dstStream && copySwitch == 1) {
+      if (putPacketHeader(pf->dstStream, &hdr) || copyItem(s, pf->dstStream, hdr.numBytes))
+        return w ? w->stop(PF_HANDLER, &hdr) : 1;
+    } else if (w) {
+      if (callHandler(pf, s, &hdr, skipPacket, arg, w)) return 1;
+    } else if (skipStream(s, hdr.numBytes)) {
+      return 1;
+    }
+  }
 }
 
 }  // namespace
@@ -135,6 +237,7 @@ PacketFilter* newPacketFilter(const char* in, const char* out, const char* match
       freePacketFilter(pf);
       return nullptr;
     }
+    s->name = out;
     pf->dstStream = takeObj(s);
   }
   return pf;
@@ -153,45 +256,27 @@ void freePacketFilter(PacketFilter* pf) {
   freeObject(pf);
 }
 
-int filterPackets(PacketFilter* pf, const PacketAction* actions, void* arg) {
-  if (!pf->srcStream) {
-    Error("filterPackets: no input stream\n");
-    return 1;
+int filterPackets(PacketFilter* pf, const PacketAction* actions, void* arg) { return walk(pf, actions, arg, nullptr); }
+
+int observePackets(PacketFilter* pf, const PacketAction* actions, void* arg, const PacketObserver* obs) {
+  Watch w;
+  w.obs = obs;
+  w.arg = arg;
+  w.depth = -1;
+  w.offset = 0;
+  // The files already on the stack go on from where their streams stand.
+  const Stream* stack[PACINCLUDE_MAXDEPTH];
+  int n = 0;
+  for (const Stream* s = pf->srcStream; s && n < PACINCLUDE_MAXDEPTH; s = s->prevSrc) stack[n++] = s;
+  while (n > 0) {
+    const Stream* s = stack[--n];
+    w.pushed(s);
+    w.at[w.depth] = static_cast<uint32_t>(s->totBytes);
   }
-  for (;;) {
-    Stream* s = pf->srcStream;
-    PacketHeader hdr;
-    int got = getPacketHeader(s, &hdr);
-    if (got < 0) return 1;
-    if (got > 0) {
-      if (popSrcStream(pf)) return 0;
-      continue;
-    }
-    if (hdr.tag.major == PAC_INCLUDE && (pf->flags & PF_FOLLOW_INCLUDES)) {
-      if (followInclude(pf, s, &hdr)) return 1;
-      continue;
-    }
-    uint32_t word = tagWord(hdr.tag);
-    int matches = (word & tagWord(pf->matchMask)) == tagWord(pf->matchTag);
-    const PacketAction* act = nullptr;
-    if (matches == pf->sense && actions) {
-      for (const PacketAction* a = actions; a->handler; ++a) {
-        if ((word & a->tagMask) == a->tagValue) {
-          act = a;
-          break;
-        }
-      }
-    }
-    if (act) {
-      if (callHandler(pf, s, &hdr, act->handler, arg)) return 1;
-    } else if (pf->dstStream && copySwitch == 1) {
-      if (putPacketHeader(pf->dstStream, &hdr)) return 1;
-      if (copyItem(s, pf->dstStream, hdr.numBytes)) return 1;
-    } else if (skipStream(s, hdr.numBytes)) {
-      return 1;
-    }
-  }
+  return walk(pf, actions, arg, &w);
 }
+
+int skipPacket(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes) ? 1 : 0; }
 
 int copyPackets(Stream* in, Stream* out) {
   for (;;) {

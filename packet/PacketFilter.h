@@ -38,8 +38,40 @@ typedef int (*PacketHandler)(Stream* in, Stream* out, PacketHeader* hdr, void* a
 // entry whose mask and value fit the packet's tag word wins; mask 0 fits every packet.
 struct PacketAction {
   uint32_t tagValue;      // tag word a packet must have under the mask
-  uint32_t tagMask;       // tag bits compared
+  uint32_t tagMask;       // tag bits compared: TAG_MAJOR_MASK, TAG_TYPE_MASK, 0 ...
   PacketHandler handler;  // null ends the table
+};
+
+// The handler that drops a packet: skips its payload; 0, or 1 when the skip failed.
+int skipPacket(Stream* in, Stream* out, PacketHeader* hdr, void* arg);
+
+// Why an observed walk stopped (PacketObserver::fault).
+enum PacketFault {
+  PF_HEADER,        // a header cannot be read (the stream has said why)
+  PF_NAME_UNREAD,   // an include packet's name is longer than the stream buffer, or the file
+                    // ends where it should start
+  PF_NAME_CUT,      // the file ends inside an include packet's name (the stream has said so)
+  PF_NAME_NO_NUL,   // an include packet's name does not end inside its payload
+  PF_INCLUDE_OPEN,  // the file an include packet names cannot be read (pacInclude has said why)
+  PF_HANDLER,       // the handler failed (for a packet no action takes: its copy or skip)
+  PF_PAYLOAD        // the handler returned without taking its payload exactly: the file ends
+                    // inside it (the stream has said so), or it took more or fewer bytes
+};
+
+// What a walk tells an observer, each call with the walk's argument. Offsets are bytes from the
+// start of the packet's own file, in 64 bits; depth is 0 in the filter's input and one more in
+// each file an include packet brings in. Any call may be null.
+struct PacketObserver {
+  // A header has been read, before the packet (include packets too) is handled.
+  void (*packet)(void* arg, const PacketHeader* hdr, int64_t offset, int depth);
+  // An include packet's name has been read, before its file is opened: the name (valid during
+  // the call), or null when the packet names no file.
+  void (*includeEntered)(void* arg, const char* name, int depth);
+  // An included file has ended; depth is its own.
+  void (*includeEnded)(void* arg, int depth);
+  // The walk stops at the packet at offset, for the reason given (hdr is null for PF_HEADER).
+  // The filter prints none of its own messages in an observed walk: this call stands in for them.
+  void (*fault)(void* arg, PacketFault fault, const PacketHeader* hdr, int64_t offset);
 };
 
 // A new filter over the packet file in (null: none; "-": standard input), writing to the file out
@@ -54,6 +86,11 @@ void freePacketFilter(PacketFilter* pf);
 // stopped on a failure (reported). Packets that no action takes are copied to the output when
 // the copy switch is 1, else dropped.
 int filterPackets(PacketFilter* pf, const PacketAction* actions, void* arg);
+
+// filterPackets with an observer. A handler may fail without a message of its own here, and a
+// payload that a skip took past the end of the file is found at its own packet, by a look at
+// the byte after it.
+int observePackets(PacketFilter* pf, const PacketAction* actions, void* arg, const PacketObserver* obs);
 
 // Copies every packet of in to out, without matching and without following includes; 0 or 1.
 int copyPackets(Stream* in, Stream* out);

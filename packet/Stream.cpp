@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "packet/streamIo.h"
@@ -30,6 +31,7 @@ Stream* newStream(uint32_t flags) {
   s->fd = -1;
   s->prevSrc = nullptr;
   s->totBytes = 0;
+  s->name = nullptr;
   return s;
 }
 
@@ -126,7 +128,9 @@ int fillBuf(Stream* s) {
   // What the descriptor has, up to a buffer: a pipe is not waited on for more.
   long k = readAtLeast(s->fd, s->bufBase, 1, static_cast<size_t>(s->bufSize));
   if (k < 0) {
+    const int e = errno;
     Error("fillBuf: file read error\n");
+    errorReason("fillBuf", e);
     fail(s);
     return -1;
   }
@@ -169,7 +173,9 @@ int flushStream(Stream* s) {
   s->bufPtr = s->bufBase;
   s->bufCnt = s->bufSize;
   if (n > 0 && writeFull(s->fd, s->bufBase, n) != static_cast<long>(n)) {
+    const int e = errno;
     Error("flushStream: file write error\n");
+    errorReason("flushStream", e, s->name ? s->name : "");
     fail(s);
     return 1;
   }
@@ -184,7 +190,9 @@ uint32_t readStream(Stream* s, void* dst, uint32_t n) {
   }
   long got = readFull(s->fd, dst, n);
   if (got < 0) {
+    const int e = errno;
     Error("readStream: error reading stream\n");
+    errorReason("readStream", e);
     s->flags |= STREAM_ERROR;
     return 0;
   }

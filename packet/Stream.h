@@ -37,6 +37,8 @@ struct Stream : Object {   // freeMth closes the stream (closeStream)
   int32_t fd;              // file descriptor of a file stream; -1 otherwise
   Stream* prevSrc;         // the source under this one on a packet filter's include stack
   int32_t totBytes;        // bytes consumed (input) or produced (output) since opening
+  const char* name;        // the file's name for the messages of a failed write; null: none
+                           // (whoever opens an output stream over a named file may set it)
 };
 
 // A new file stream over fd with a buffer of bufSize bytes, for mode STREAM_READ or STREAM_WRITE;
@@ -54,7 +56,9 @@ void closeStream(Stream* s);
 int fillBuf(Stream* s);
 // Slow path of byte writing: writes out the buffer, then stores c; c (0..255) or -1.
 int flushBuf(Stream* s, int c);
-// Writes out the buffered bytes of an output stream; 0, or 1 on failure.
+// Writes out the buffered bytes of an output stream; 0, or 1 on failure. A failed write of a
+// file stream says so ("flushStream: file write error\n"), with the system's reason and the
+// file's name on a second line; every failed read or write of a file stream gives its reason.
 int flushStream(Stream* s);
 
 // Repositions the stream: mode 0 from the beginning, 1 from the current position. The new

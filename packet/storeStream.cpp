@@ -1,4 +1,5 @@
 // Storing items: into the buffer, or straight to the descriptor above the cut-off.
+#include <cerrno>
 #include <cstring>
 
 #include "packet/Item.h"
@@ -14,7 +15,9 @@ int storeItem(Stream* s, const void* src, uint32_t n) {
     // What is buffered goes first, so the bytes stay in order.
     if (flushStream(s)) return 1;
     if (writeFull(s->fd, src, n) != static_cast<long>(n)) {
+      const int e = errno;
       Error("storeItem: error writing stream\n");
+      errorReason("storeItem", e, s->name ? s->name : "");
       s->flags |= STREAM_ERROR;
       return 1;
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
 #include "pngio/pngCommon.h"
 
@@ -88,15 +89,7 @@ void setTransforms(PngReader* r) {
 
 // The memory an interlaced file may take, in MiB: PNGMEM_KORV when it is a positive whole
 // number, else 256.
-uint64_t interlaceLimitMiB() {
-  const char* v = ourGetEnv("PNGMEM_KORV");
-  if (v) {
-    char* end;
-    const long long mib = strtoll(v, &end, 10);
-    if (end != v && *end == 0 && mib > 0) return static_cast<uint64_t>(std::min(mib, 1ll << 30));
-  }
-  return 256;
-}
+uint64_t interlaceLimitMiB() { return settingMiB("PNGMEM_KORV", 256); }
 
 // An interlaced file is decoded whole (a row is complete only after the last pass), so a
 // header claiming a large picture would take that much memory however little data follows:
@@ -116,8 +109,15 @@ void checkInterlaceMemory(PngReader* r) {
 }  // namespace
 
 PngReader* pngOpenRead(const char* pgmName, const char* name) {
-  int fd = openFD(nullptr, name, O_RDONLY | O_BINARY);
+  // A named file is opened without waiting on a FIFO, and must be a regular one; "-" is
+  // standard input, whatever it is.
+  const bool fromStdin = isStdName(name);
+  int fd = openFD(nullptr, name, O_RDONLY | O_BINARY | (fromStdin ? 0 : O_REGULAR_CHECK));
   if (fd < 0) ourExit(EXIT_OPEN_IN);
+  if (const char* kind = fromStdin ? nullptr : notRegular(fd)) {
+    Error("%s: '%s' is %s, not a regular file\n", pgmName, name, kind);
+    ourExit(EXIT_OPEN_IN);
+  }
 
   PngReader* r = static_cast<PngReader*>(getBytes(sizeof(PngReader)));
   memset(r, 0, sizeof *r);

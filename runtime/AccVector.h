@@ -30,6 +30,12 @@ template <class T> struct AccVector {
     cap = room;
   }
 
+  // Room for at least room entries, for a vector used as scratch space that grows with the
+  // largest need: one with less room doubles it, or takes room when that is more.
+  void grow(int32_t room) {
+    if (room > cap) reserve(room > 2 * cap ? room : 2 * cap);
+  }
+
   // Appends v; a full vector doubles, an empty one without room gets firstCap entries.
   void push(T v, int32_t firstCap) {
     if (count == cap) reserve(cap > 0 ? cap * 2 : firstCap);

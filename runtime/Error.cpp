@@ -9,6 +9,7 @@
 
 #include "runtime/harnessHooks.h"
 #include "runtime/ourGetEnv.h"
+#include "runtime/runFiles.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ void Error(const char* format, ...) {
     } else if (strcmp(dest, "STDOUT") == 0) {
       errMode = MODE_STDOUT;
       errStream = stdout;
+    } else if (runFileNamed(dest)) {
+      // Writing the messages there would destroy a file of the run.
+      fprintf(stderr, "Error: error file '%s' is one of the run's files, messages go to standard error\n", dest);
+      errMode = MODE_STDERR;
+      errStream = stderr;
     } else {
       if (strlen(dest) >= sizeof errFileName) cannotOpen(dest);
       strcpy(errFileName, dest);
@@ -52,6 +58,8 @@ void Error(const char* format, ...) {
     errStream = fopen(errFileName, "a");
     if (!errStream) cannotOpen(errFileName);
   }
+  // Standard output may come to carry data only once the run's files are known.
+  if (errMode == MODE_STDOUT) errStream = stdoutUse() == STDOUT_FREE ? stdout : stderr;
   va_list args;
   va_start(args, format);
   fprintv(errStream, format, args);
@@ -62,6 +70,11 @@ void Error(const char* format, ...) {
     errStream = nullptr;
   }
   errno = savedErrno;
+}
+
+void errorReason(const char* who, int err, const char* file) {
+  if (file) Error("%s: '%s': %s\n", who, file, err ? strerror(err) : "nothing was written");
+  else if (err) Error("%s: %s\n", who, strerror(err));
 }
 
 // ---- Harness hooks (harnessHooks.h) ----

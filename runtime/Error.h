@@ -17,7 +17,7 @@ enum ExitCode {
   EXIT_CAPSTREAM = 33,    // umbragen: no stream over a cap file
   EXIT_FILTER = 34,       // umbragen: the packet filter cannot be made
   EXIT_PASS = 35,         // umbragen: filtering a pass failed
-  EXIT_ATTRTYPE = 52,     // umbragen: unsupported attribute type or missing descriptor
+  EXIT_ATTRTYPE = 52,     // unsupported attribute type, or an attribute index that does not resolve
   EXIT_NOCAMERA = 56,     // umbragen: no camera
   EXIT_NOLIGHT = 57,      // umbragen: no light list
   EXIT_UNDEFMTH = 62,     // a display method the display does not provide
@@ -30,8 +30,17 @@ enum ExitCode {
 // Writes one message to the destination chosen by the ERROR setting on the first call:
 // standard error (unset or "STDERR"), standard output ("STDOUT") or a file, which the first
 // message empties and every message reopens, appends to and closes. errno is preserved.
+// A message file that is one of the run's files (runFileNamed, runFiles.h) is never written:
+// the messages stay on standard error, after one line that says why; a message meant for
+// standard output goes to standard error while standard output carries the run's data.
 // Conversions: d c o u x (int), ld lu lx ... (long), e f g (double), s (string).
 void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The second line of a message that reports a failed open, create, read or write: the system's
+// reason for err, "<who>: <reason>\n", or "<who>: '<file>': <reason>\n" where the first line
+// does not name the file. Nothing for err 0 without a file (a file shorter than it says
+// is a damaged file, not a failed call); with a file, "nothing was written" stands for it.
+void errorReason(const char* who, int err, const char* file = nullptr);
 
 // Prints a format with a collected argument list, one conversion per segment.
 void fprintv(FILE* stream, const char* format, va_list args);
@@ -56,7 +65,11 @@ void ourInit();
 
 // The program's usage text (its lines, each ending in "\n"), set at start-up (setProgram);
 // usage() prints it through Error and ends the run with 90. Without a text it only exits.
+// A note, when one is set, comes before the text (the skeleton's hint for an option whose
+// values were glued to it).
 void setUsage(const char* text);
+const char* usageText();
+void setUsageNote(void (*note)());
 [[noreturn]] void usage();
 
 // "<program>: '<arg>' more values expected\n" and usage(); "... unknown option" likewise.

@@ -10,6 +10,7 @@
 #include "runtime/getBytes.h"
 #include "runtime/harnessHooks.h"
 #include "runtime/ourGetEnv.h"
+#include "runtime/runFiles.h"
 
 namespace {
 
@@ -79,14 +80,29 @@ const char* asciiDate() {
   return textBuf;
 }
 
-void stamp(const char* msg) {
-  if (!stampStream) return;
-  fprintf(stampStream, "%s secs: %8ld curr, %8ld high", asciiTime(), static_cast<long>(byteCnt),
-          static_cast<long>(highCnt));
-  if (msg) fprintf(stampStream, ",  %s\n", msg);
-  else fputs("\n", stampStream);
-  fflush(stampStream);
+bool formatStamp(const char* msg, char* buf, unsigned room) {
+  if (!stampStream) return false;
+  int n = snprintf(buf, room, "%s secs: %8ld curr, %8ld high", asciiTime(), static_cast<long>(byteCnt),
+                   static_cast<long>(highCnt));
+  if (n < 0 || static_cast<unsigned>(n) >= room) n = 0;
+  if (msg) snprintf(buf + n, room - static_cast<unsigned>(n), ",  %s\n", msg);
+  else snprintf(buf + n, room - static_cast<unsigned>(n), "\n");
+  return true;
 }
+
+void printStamp(const char* line) {
+  if (!stampStream) return;
+  FILE* f = stampStream == stdout && stdoutUse() != STDOUT_FREE ? stderr : stampStream;
+  fputs(line, f);
+  fflush(f);
+}
+
+void stamp(const char* msg) {
+  char line[256];
+  if (formatStamp(msg, line, sizeof line)) printStamp(line);
+}
+
+bool stampsToStdout() { return stampStream == stdout; }
 
 void waitTime(int32_t hundredths) {
   if (hundredths <= 0) return;

@@ -7,8 +7,18 @@
 // anything else: standard error) and starts the clock.
 void initTime();
 
-// One stamp line when stamps are on: "%7.2f secs: %8ld curr, %8ld high[,  msg]\n".
+// One stamp line when stamps are on: "%7.2f secs: %8ld curr, %8ld high[,  msg]\n". Stamps
+// meant for standard output go to standard error while it carries the run's data (stdoutUse,
+// runFiles.h).
 void stamp(const char* msg);
+
+// The line stamp(msg) would print now, in buf (room bytes); false when stamps are off. For a
+// stamp whose stream is decided later (printStamp).
+bool formatStamp(const char* msg, char* buf, unsigned room);
+void printStamp(const char* line);
+
+// Stamps are on and meant for standard output.
+bool stampsToStdout();
 
 // Hundredths of a second since initTime.
 int32_t getTime();

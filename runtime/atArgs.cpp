@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/AccVector.h"
@@ -24,14 +26,25 @@ int depth = 0;           // argument files being read right now, one inside the 
 // never comes near this.
 constexpr int MAX_DEPTH = 32;
 
+// No real argument file comes near this; an endless source ("-@ /dev/zero") stops here.
+constexpr size_t MAX_ARGFILE = 4u << 20;
+
+[[noreturn]] void tooLarge(int fd, const char* fileName) {
+  close(fd);
+  Error("getFileArgs: argument file %s holds more than 4 MiB\n", fileName);
+  usage();
+}
+
 void append(char* word) { vec.push(word, 4); }
 void keepBuffer(char* buf) { bufs.push(buf, 5); }
 
 bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
 
 [[noreturn]] void readFailed(int fd, const char* fileName) {
+  const int e = errno;
   close(fd);
   Error("getFileArgs: Error reading file %s\n", fileName);
+  errorReason("getFileArgs", e);
   ourExit(EXIT_READ);
 }
 
@@ -39,8 +52,10 @@ bool isSep(unsigned char c) { return isspace(c) || c == 0 || c == 0x1A; }
 // a last word; null for an empty file, which adds nothing.
 char* readRegular(int fd, const char* fileName, off_t size, size_t* len) {
   if (size <= 0) return nullptr;
+  if (static_cast<uint64_t>(size) > MAX_ARGFILE) tooLarge(fd, fileName);
   char* buf = static_cast<char*>(getBytes(static_cast<size_t>(size) + 1));
   keepBuffer(buf);
+  errno = 0;
   if (readFull(fd, buf, static_cast<size_t>(size)) != size) readFailed(fd, fileName);
   *len = static_cast<size_t>(size);
   return buf;
@@ -52,6 +67,10 @@ char* readToEnd(int fd, const char* fileName, size_t* len) {
   size_t room = 4096, n = 0;
   char* buf = static_cast<char*>(getBytes(room + 1));
   for (;;) {
+    if (n > MAX_ARGFILE) {
+      freeBytes(buf);
+      tooLarge(fd, fileName);
+    }
     if (n == room) {
       char* grown = static_cast<char*>(getBytes(2 * room + 1));
       memcpy(grown, buf, n);

@@ -2,14 +2,17 @@
 #include "runtime/copyFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 #include "runtime/ourOpen.h"
+#include "runtime/regularFile.h"
 
 namespace {
 
@@ -18,14 +21,28 @@ constexpr size_t COPY_BUF = 16384;
 }  // namespace
 
 int copyFile(const char* src, const char* dst) {
-  int in = ourOpen(src, O_RDONLY | O_BINARY);
+  // A named source is opened without waiting (a FIFO without a writer), and must be a file:
+  // a device or a FIFO could give bytes for ever. "-" is standard input, whatever it is.
+  const bool fromStdin = strcmp(src, "-") == 0;
+  int in = ourOpen(src, O_RDONLY | O_BINARY | (fromStdin ? 0 : O_REGULAR_CHECK));
   if (in < 0) {
     Error("copyFile: Cannot open '%s'\n", src);
+    errorReason("copyFile", errno);
     return EXIT_OPEN_IN;
+  }
+  // A directory is left to the read, which fails on it.
+  struct stat st;
+  if (!fromStdin && fstat(in, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (const char* kind = notRegular(in)) {
+      Error("copyFile: '%s' is %s, not a regular file\n", src, kind);
+      close(in);
+      return EXIT_OPEN_IN;
+    }
   }
   int out = ourCreat(dst, O_BINARY | PERM_RW);
   if (out < 0) {
     Error("copyFile: Cannot create '%s'\n", dst);
+    errorReason("copyFile", errno);
     close(in);
     return EXIT_OPEN_OUT;
   }
@@ -50,11 +67,13 @@ int copyFile(const char* src, const char* dst) {
     if (n == 0) break;
     if (n < 0) {
       Error("copyFile: Error reading file '%s'\n", src);
+      errorReason("copyFile", errno);
       result = EXIT_READ;
       break;
     }
     if (writeFull(out, buf, static_cast<size_t>(n)) != n) {
       Error("copyFile: Error writing file '%s'\n", dst);
+      errorReason("copyFile", errno ? errno : ENOSPC);
       result = EXIT_WRITE;
       break;
     }
@@ -63,6 +82,7 @@ int copyFile(const char* src, const char* dst) {
   close(in);
   if (close(out) != 0 && result == 0) {
     Error("copyFile: Error writing file '%s'\n", dst);
+    errorReason("copyFile", errno);
     result = EXIT_WRITE;
   }
   return result;

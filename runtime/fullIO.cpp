@@ -1,6 +1,7 @@
 // Whole reads and writes on a descriptor.
 #include "runtime/fullIO.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ template <class Call> long readLoop(size_t least, size_t most, Call call) {
   return static_cast<long>(got);
 }
 
+// The descriptors of writeBehind, and the bytes written to each since its last write-out.
+constexpr int BEHIND_MAX = 4;
+constexpr size_t BEHIND_STEP = 8u << 20;
+int behindFd[BEHIND_MAX] = {-1, -1, -1, -1};
+size_t behindBytes[BEHIND_MAX];
+int behindCnt = 0;
+
 template <class Call> long writeLoop(size_t n, Call call) {
   size_t put = 0;
   while (put < n) {
@@ -63,9 +71,11 @@ long readFull(int fd, void* buf, size_t n) {
 }
 
 long writeFull(int fd, const void* buf, size_t n) {
-  return writeLoop(n, [&](size_t done, size_t k) {
+  const long put = writeLoop(n, [&](size_t done, size_t k) {
     return write(fd, static_cast<const char*>(buf) + done, k);
   });
+  if (behindCnt && put > 0) wroteBehind(fd, static_cast<size_t>(put));
+  return put;
 }
 
 long preadFull(int fd, void* buf, size_t n, off_t at) {
@@ -75,9 +85,34 @@ long preadFull(int fd, void* buf, size_t n, off_t at) {
 }
 
 long pwriteFull(int fd, const void* buf, size_t n, off_t at) {
-  return writeLoop(n, [&](size_t done, size_t k) {
+  const long put = writeLoop(n, [&](size_t done, size_t k) {
     return pwrite(fd, static_cast<const char*>(buf) + done, k, at + static_cast<off_t>(done));
   });
+  if (behindCnt && put > 0) wroteBehind(fd, static_cast<size_t>(put));
+  return put;
+}
+
+void writeBehind(int fd) {
+  for (int i = 0; i < BEHIND_MAX; ++i) {
+    if (behindFd[i] >= 0 && behindFd[i] != fd) continue;
+    if (behindFd[i] < 0) ++behindCnt;
+    behindFd[i] = fd;
+    behindBytes[i] = 0;
+    return;
+  }
+}
+
+void wroteBehind(int fd, size_t bytes) {
+  for (int i = 0; i < BEHIND_MAX; ++i) {
+    if (behindFd[i] != fd) continue;
+    behindBytes[i] += bytes;
+    if (behindBytes[i] < BEHIND_STEP) return;
+    behindBytes[i] = 0;
+    // The whole file: pages on their way already are passed over. A failure here is one of
+    // the writing out, which the file's own writes and its placing report where it matters.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
 }
 
 long readAtLeast(int fd, void* buf, size_t least, size_t most) {

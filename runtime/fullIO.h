@@ -16,6 +16,15 @@ long writeFull(int fd, const void* buf, size_t n);
 long preadFull(int fd, void* buf, size_t n, off_t at);
 long pwriteFull(int fd, const void* buf, size_t n, off_t at);
 
+// Write-behind for a file that is to replace another one whole (runFiles.h): every 8 MiB
+// written to fd through the writes above (or noted with wroteBehind), the kernel is asked to
+// start writing the file's dirty pages out, without waiting for them. The file system writes a
+// file that takes another's name out before the name points at it (which keeps the old file's
+// bytes safe from a power cut); started as the file grows, that writing overlaps the run
+// instead of holding up its end. At most four descriptors at a time.
+void writeBehind(int fd);
+void wroteBehind(int fd, size_t bytes);
+
 // Reads at most most bytes, going on only until least bytes are there or the file ends: what a
 // buffer refill wants, since a pipe hands over what it has and is not waited on for more. The
 // bytes read (fewer than least only at the end of the file), or -1 when reading fails.

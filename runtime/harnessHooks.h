@@ -18,6 +18,6 @@ struct ClockReading {
 };
 void setClockSource(void (*read)(ClockReading* now));
 
-// runFiles.cpp: ends the run's files as a failed end does (the temporary outputs and the
-// scratch files not kept go) and empties the list, so that the next run starts with none.
-void removeRunFiles();
+// tempFile.cpp: every temporary file is made with a name, as where the file system refuses
+// anonymous ones (false: anonymous again where it allows them).
+void useNamedTemps(bool named);

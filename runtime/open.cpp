@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,20 +28,34 @@ bool isStd(const char* name) { return !name || strcmp(name, "-") == 0; }
 
 }  // namespace
 
+// After a failed retry in the setting's directory, errno tells why the name as given failed,
+// unless the retry found the file and failed on it.
 int path_open(const char* pathEnv, const char* name, int flags) {
   int fd = ourOpen(name, flags);
   if (fd >= 0) return fd;
+  const int first = errno;
   char buf[128];
-  if (!joinPath(pathEnv, name, buf)) return -1;
-  return ourOpen(buf, flags);
+  if (!joinPath(pathEnv, name, buf)) {
+    errno = first;
+    return -1;
+  }
+  fd = ourOpen(buf, flags);
+  if (fd < 0 && errno == ENOENT) errno = first;
+  return fd;
 }
 
 FILE* path_fopen(const char* pathEnv, const char* name, const char* mode) {
   FILE* f = fopen(name, mode);
   if (f) return f;
+  const int first = errno;
   char buf[128];
-  if (!joinPath(pathEnv, name, buf)) return nullptr;
-  return fopen(buf, mode);
+  if (!joinPath(pathEnv, name, buf)) {
+    errno = first;
+    return nullptr;
+  }
+  f = fopen(buf, mode);
+  if (!f && errno == ENOENT) errno = first;
+  return f;
 }
 
 int openFD(const char* pathEnv, const char* name, int flags) {
@@ -55,20 +70,29 @@ int openFD(const char* pathEnv, const char* name, int flags) {
     return fd;
   }
   int fd = path_open(pathEnv, name, flags);
-  if (fd < 0) Error("openFD: Cannot open file '%s'\n", name);
+  if (fd < 0) {
+    Error("openFD: Cannot open file '%s'\n", name);
+    errorReason("openFD", errno);
+  }
   return fd;
 }
 
 FILE* openFP(const char* pathEnv, const char* name, const char* mode) {
   if (isStd(name)) return mode[0] == 'r' ? stdin : stdout;
   FILE* f = path_fopen(pathEnv, name, mode);
-  if (!f) Error("openFP: Cannot open file '%s'\n", name);
+  if (!f) {
+    Error("openFP: Cannot open file '%s'\n", name);
+    errorReason("openFP", errno);
+  }
   return f;
 }
 
 int creatFD(const char* name, int mode) {
   if (isStd(name)) return 1;
   int fd = ourCreat(name, mode);
-  if (fd < 0) Error("creatFD: Cannot create file '%s'\n", name);
+  if (fd < 0) {
+    Error("creatFD: Cannot create file '%s'\n", name);
+    errorReason("creatFD", errno);
+  }
   return fd;
 }

@@ -9,7 +9,8 @@ namespace {
 constexpr int MAX_HOOKS = 8;
 void (*exitHooks[MAX_HOOKS])();
 int hookCnt = 0;
-const char* usageText = nullptr;
+const char* usageLines = nullptr;
+void (*usageNote)() = nullptr;
 
 }  // namespace
 
@@ -38,10 +39,15 @@ void ourExit(int code) {
   exit(code);
 }
 
-void setUsage(const char* text) { usageText = text; }
+void setUsage(const char* text) { usageLines = text; }
+
+const char* usageText() { return usageLines; }
+
+void setUsageNote(void (*note)()) { usageNote = note; }
 
 void usage() {
-  if (usageText) Error("%s", usageText);
+  if (usageNote) usageNote();
+  if (usageLines) Error("%s", usageLines);
   ourExit(EXIT_USAGE);
 }
 

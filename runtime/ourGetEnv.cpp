@@ -74,6 +74,15 @@ const char* getDefault(const char* name, const char* def) {
   return v ? v : def;
 }
 
+uint64_t settingMiB(const char* name, uint64_t fallback) {
+  if (const char* v = ourGetEnv(name)) {
+    char* end;
+    const long long mib = strtoll(v, &end, 10);
+    if (end != v && *end == 0 && mib > 0) return static_cast<uint64_t>(mib < (1ll << 30) ? mib : (1ll << 30));
+  }
+  return fallback;
+}
+
 // ---- Harness hooks (harnessHooks.h) ----
 
 void setSettingsFile(const char* path) {

@@ -14,7 +14,8 @@
 constexpr int PERM_RW = 0666;
 
 // open() with the given flags and, when creating (O_CREAT), the permission, through
-// openOutput; descriptor or -1.
+// openOutput; descriptor or -1. "-" is standard input (read-only flags; with O_REGULAR_CHECK
+// kept whole so that it reads with seeks, openStdin) or standard output (openOutput).
 int ourOpen(const char* name, int flags, int perm = PERM_RW);
 
 // Creates or empties a file for writing (write-only, create, truncate, plus binary when mode

@@ -1,9 +1,10 @@
-// The run's files: outputs through temporary files, scratch files, and the signal path that
-// removes them.
+// The run's files: outputs through temporary files, the standard streams as files, scratch
+// files, and the signal path that removes them.
 #include "runtime/runFiles.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "runtime/AccVector.h"
 #include "runtime/Error.h"
+#include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
-#include "runtime/harnessHooks.h"
 #include "runtime/pgmName.h"
+#include "runtime/tempFile.h"
 
 namespace {
+
+bool isStd(const char* name) { return name[0] == '-' && name[1] == '\0'; }
 
 // What a file name stands for: the file, or for a name that does not exist yet its directory
 // and its name in it.
@@ -46,9 +49,17 @@ bool sameRegularFile(const FileId& a, const FileId& b) { return a.kind != FileId
 // An output of the command line, registered by guardUserFiles in command-line order.
 struct Output {
   const char* name;   // as the user gave it (messages show it; the temporary name never)
-  FileId id;          // the file it stands for
-  char* temp;         // its temporary file, once made
-  char* target;       // the path the temporary file takes at the end (links followed)
+  FileId id;          // the file it stands for (NONE for standard output)
+  TempFile temp;      // its temporary file, once made
+  char* target;       // the path the temporary file takes at the end (links followed); null
+                      // for standard output, which gets a copy
+};
+
+// A file of the run as the same-file checks and runFileNamed see it.
+struct Known {
+  const char* name;
+  UserRole role;
+  FileId id;
 };
 
 // The run's own files beside the outputs.
@@ -56,34 +67,66 @@ enum EntryKind { ENTRY_FILE, ENTRY_DIR, ENTRY_REPLACEMENT };
 
 struct Entry {
   EntryKind kind;
-  char* name;     // a scratch file's path; the name a replacement stands for
-  char* temp;     // a replacement's temporary file, once made
-  char* target;   // the path that temporary file takes at the end (links followed)
-  bool keep;      // a scratch file or directory that only a success removes
+  char* name;      // a scratch file's path; the name a replacement stands for
+  TempFile temp;   // a replacement's temporary file, once made
+  char* target;    // the path that temporary file takes at the end (links followed)
+  bool keep;       // a scratch file or directory that only a success removes
 };
 
 // The lists are read by the signal handler: they change only while the signals are held.
 Output outputs[MAX_FILE_NAMES];
 int outputCnt = 0;
+Known known[MAX_RUN_FILES];
+int knownCnt = 0;
+bool guarded = false;               // guardUserFiles has run: known holds the run's files
+int wordCnt = 0;                    // before it: the command line's words
+char* const* words = nullptr;
+bool stdoutData = false;            // setStdoutData
+TempFile stdinCopy;                 // standard input kept whole for positioned reads
+bool stdinKept = false;             // stdinCopy holds it (a temporary file, or standard input's
+                                    // own file when stdinCopy has neither descriptor nor name)
 AccVector<Entry> entries;
 bool removeAtExitSet = false;
 const char* signalNote = nullptr;   // written to standard error by the signal path
 
-// The signals whose path removes the run's files (SIGINT also runs the 16-bit programs' break
-// handler, which ends through ourExit and so through the same removal).
-sigset_t cleanupSignals() {
+// ---- Signals ----
+
+// The signals whose default action ends a program and that come from outside the program's own
+// steps: their path removes the run's files, and they are held while the lists change. (SIGINT
+// also runs the 16-bit programs' break handler, which ends through ourExit and so through the
+// same removal.)
+constexpr int ASYNC_ENDINGS[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM,  SIGUSR1, SIGUSR2,
+                                 SIGXCPU, SIGVTALRM, SIGPROF,   SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+// Those a fault of the program raises: the same path, but never held (a fault held is fatal
+// without a word), and left to the sanitizers, whose reports say more, where they are built in.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORV_FAULT_REPORTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KORV_FAULT_REPORTS 1
+#endif
+#endif
+#ifdef KORV_FAULT_REPORTS
+constexpr int FAULT_ENDINGS[] = {SIGSYS};
+#else
+constexpr int FAULT_ENDINGS[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+#endif
+
+sigset_t heldSignals() {
   sigset_t s;
   sigemptyset(&s);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&s, sig);
+  for (int sig : ASYNC_ENDINGS) sigaddset(&s, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
   return s;
 }
 
-// Holds the cleanup signals for its lifetime, so that no handler sees a list half changed or a
+// Holds the ending signals for its lifetime, so that no handler sees a list half changed or a
 // temporary file that is not on it yet.
 class SignalHold {
  public:
   SignalHold() {
-    sigset_t s = cleanupSignals();
+    sigset_t s = heldSignals();
     sigprocmask(SIG_BLOCK, &s, &old_);
   }
   ~SignalHold() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -106,37 +149,6 @@ void freeText(char*& s) {
   s = nullptr;
 }
 
-// ---- Temporary files ----
-//
-// An output or a replacement is written into a temporary file beside the path it stands for,
-// which takes that path's place when the run keeps it and is removed at every other end. These
-// four are all that knows how the temporary file is made, opened again, placed and dropped.
-
-// The temporary file for target in its directory: hidden (".<name>.XXXXXX.tmp"), never one
-// that exists, with flags' O_APPEND, O_CLOEXEC and O_SYNC, open for reading and writing and
-// made with permission 0600. The descriptor, with the name in temp (PATH_MAX bytes), or -1.
-int makeTemp(const char* target, int flags, char* temp) {
-  const char* slash = strrchr(target, '/');
-  const size_t d = slash ? static_cast<size_t>(slash - target) + 1 : 0;
-  // Room in the name for the dot and the marks, within the longest name a directory holds.
-  const int baseMax = NAME_MAX - 40;
-  int len = snprintf(temp, PATH_MAX, "%.*s.%.*s.XXXXXX.tmp", static_cast<int>(d), target, baseMax, target + d);
-  if (len < 0 || len >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return mkostemps(temp, 4, flags & (O_APPEND | O_CLOEXEC | O_SYNC));
-}
-
-// The temporary file opened again for writing it anew: descriptor, or -1 with errno.
-int reopenTemp(const char* temp, int flags, int perm) { return open(temp, (flags & ~O_EXCL) | O_TRUNC, perm); }
-
-// The temporary file takes the place of target. 0, or -1 with errno.
-int placeTemp(const char* temp, const char* target) { return rename(temp, target); }
-
-// The temporary file goes. Safe in a signal handler.
-void dropTemp(const char* temp) { unlink(temp); }
-
 // ---- The lists ----
 
 // Removes what the run made and has not kept, last made first; the scratch files kept for a
@@ -144,14 +156,14 @@ void dropTemp(const char* temp) { unlink(temp); }
 // signal handler.
 void removeAll(bool success) {
   for (int i = entries.count - 1; i >= 0; --i) {
-    const Entry& e = entries.items[i];
-    if (e.kind == ENTRY_REPLACEMENT && e.temp) dropTemp(e.temp);
+    Entry& e = entries.items[i];
+    if (e.kind == ENTRY_REPLACEMENT) dropTemp(&e.temp);
     if (e.keep && !success) continue;
     if (e.kind == ENTRY_FILE) unlink(e.name);
     if (e.kind == ENTRY_DIR) rmdir(e.name);
   }
-  for (int i = outputCnt - 1; i >= 0; --i)
-    if (outputs[i].temp) dropTemp(outputs[i].temp);
+  for (int i = outputCnt - 1; i >= 0; --i) dropTemp(&outputs[i].temp);
+  dropTemp(&stdinCopy);
 }
 
 void removeAtExit() { removeAll(false); }
@@ -165,14 +177,14 @@ void removeAtExitOnce() {
 
 Entry& addEntry(EntryKind kind, const char* name) {
   SignalHold hold;
-  entries.push(Entry{kind, copyText(name), nullptr, nullptr, false}, 8);
+  entries.push(Entry{kind, copyText(name), TempFile{}, nullptr, false}, 8);
   removeAtExitOnce();
   return entries.items[entries.count - 1];
 }
 
 void freeEntry(Entry& e) {
   freeText(e.name);
-  freeText(e.temp);
+  forgetTemp(&e.temp);
   freeText(e.target);
 }
 
@@ -195,10 +207,12 @@ void dropEntry(int i) {
 void forgetOutputs() {
   SignalHold hold;
   for (int i = 0; i < outputCnt; ++i) {
-    freeText(outputs[i].temp);
+    forgetTemp(&outputs[i].temp);
     freeText(outputs[i].target);
   }
   outputCnt = 0;
+  forgetTemp(&stdinCopy);
+  stdinKept = false;
 }
 
 // ---- Names and files ----
@@ -245,6 +259,12 @@ FileId idOf(const struct stat& st) {
   return id;
 }
 
+FileId noId() {
+  FileId id{};
+  id.kind = FileId::NONE;
+  return id;
+}
+
 // What writing to name reaches: its final path in path (PATH_MAX bytes), and the file there in
 // st when exists. 0, or -1 with errno when the path cannot be followed or looked at.
 int resolveOutput(const char* name, char* path, struct stat* st, bool* exists) {
@@ -253,38 +273,41 @@ int resolveOutput(const char* name, char* path, struct stat* st, bool* exists) {
   return *exists || errno == ENOENT ? 0 : -1;
 }
 
-// The file an output name stands for.
-FileId outputId(const char* name) {
-  FileId id{};
-  id.kind = FileId::NONE;
+// The file a name stands for, one that may not exist yet included.
+FileId nameId(const char* name) {
   char path[PATH_MAX];
   struct stat st;
   bool exists;
-  if (resolveOutput(name, path, &st, &exists)) return id;
+  if (resolveOutput(name, path, &st, &exists)) return noId();
   if (exists) return idOf(st);
   // A new file: the same directory and the same name are the same file.
   const size_t d = dirPartLen(path);
-  if (strlen(path + d) > NAME_MAX) return id;
+  if (strlen(path + d) > NAME_MAX) return noId();
+  FileId id{};
   strcpy(id.base, path + d);
   if (d == 0) {
     strcpy(path, ".");
   } else {
     path[d] = '\0';
   }
-  if (stat(path, &st) != 0) return id;
+  if (stat(path, &st) != 0) return noId();
   id.kind = FileId::NEW;
   id.dev = st.st_dev;
   id.ino = st.st_ino;
   return id;
 }
 
-FileId identify(const UserFile& f) {
-  if (f.output && !(f.stdStream && strcmp(f.name, "-") == 0)) return outputId(f.name);
-  FileId id{};
-  id.kind = FileId::NONE;
+// The file on a standard stream.
+FileId streamId(int fd) {
   struct stat st;
-  const int rc = f.stdStream && strcmp(f.name, "-") == 0 ? fstat(f.output ? 1 : 0, &st) : stat(f.name, &st);
-  return rc == 0 ? idOf(st) : id;
+  return fstat(fd, &st) == 0 ? idOf(st) : noId();
+}
+
+FileId identify(const UserFile& f) {
+  if (isStd(f.name)) return streamId(f.role == USER_IN ? 0 : 1);
+  if (f.role != USER_IN) return nameId(f.name);
+  struct stat st;
+  return stat(f.name, &st) == 0 ? idOf(st) : noId();
 }
 
 // The registered output that name stands for: the very name registered, or the same file.
@@ -292,7 +315,7 @@ Output* findOutput(const char* name) {
   if (outputCnt == 0) return nullptr;
   for (int i = 0; i < outputCnt; ++i)
     if (outputs[i].name == name) return &outputs[i];
-  const FileId id = outputId(name);
+  const FileId id = nameId(name);
   for (int i = 0; i < outputCnt; ++i)
     if (sameId(outputs[i].id, id)) return &outputs[i];
   return nullptr;
@@ -344,11 +367,15 @@ int openInPlace(const char* name, const struct stat& st, int flags, int perm, Ou
 // Makes the temporary file for target into *temp and *tempTarget: a new file gets perm under
 // the umask, as any created file; one that replaces the file st describes keeps its
 // permissions, and its owner where the run may give it. The signals are held by the caller.
-int tempFor(char** temp, char** tempTarget, const char* target, const struct stat* st, int flags, int perm) {
-  char name[PATH_MAX];
-  int fd = makeTemp(target, flags, name);
+int tempFor(TempFile* temp, char** tempTarget, const char* target, const struct stat* st, int flags, int perm) {
+  char dir[PATH_MAX];
+  const size_t d = dirPartLen(target);
+  memcpy(dir, target, d);
+  dir[d] = '\0';
+  int fd = makeTemp(dir, target + d, flags, temp);
   if (fd < 0) return -1;
   if (st) {
+    writeBehind(fd);
     // Where the run may not give the file back to its owner, it becomes the runner's, as a file
     // the run writes anew would. The owner goes first: a change of owner clears set-id bits.
     if (st->st_uid != geteuid() || st->st_gid != getegid()) {
@@ -360,9 +387,71 @@ int tempFor(char** temp, char** tempTarget, const char* target, const struct sta
     umask(mask);
     fchmod(fd, static_cast<mode_t>(perm) & 07777 & ~mask);
   }
-  *temp = copyText(name);
   *tempTarget = copyText(target);
   return fd;
+}
+
+// Standard output as an output; registered on first use when guardUserFiles did not.
+int openStdout(int flags, OutputNeeds needs) {
+  if (needs == OUTPUT_STREAM) return dup(1);
+  Output* o = nullptr;
+  for (int i = 0; i < outputCnt && !o; ++i)
+    if (isStd(outputs[i].name)) o = &outputs[i];
+  SignalHold hold;
+  if (!o) {
+    if (outputCnt == MAX_FILE_NAMES) {
+      errno = EMFILE;
+      return -1;
+    }
+    o = &outputs[outputCnt++];
+    *o = Output{"-", noId(), TempFile{}, nullptr};
+    removeAtExitOnce();
+  }
+  if (o->temp.fd >= 0 || o->temp.name) return reopenTemp(o->temp, flags | O_TRUNC);
+  return makeTemp(scratchDir(), getPgmName(), flags, &o->temp);
+}
+
+// Copies the whole temporary file to standard output. 0, or -1 with errno.
+int copyToStdout(const TempFile& t) {
+  const int in = reopenTemp(t, O_RDONLY);
+  if (in < 0) return -1;
+  int rc = 0;
+  // The kernel moves the bytes where it can (to a pipe or a file); a descriptor it will not
+  // write to takes them through a buffer.
+  bool byKernel = true;
+  char* buf = nullptr;
+  for (;;) {
+    ssize_t n;
+    if (byKernel) {
+      n = sendfile(1, in, nullptr, 1 << 30);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        byKernel = false;
+        continue;
+      }
+    } else {
+      if (!buf) buf = static_cast<char*>(getBytes(65536));
+      n = readFull(in, buf, 65536);
+      if (n > 0 && writeFull(1, buf, static_cast<size_t>(n)) != n) n = -1;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      rc = n < 0 ? -1 : 0;
+      break;
+    }
+  }
+  const int e = errno;
+  if (buf) freeBytes(buf);
+  close(in);
+  errno = e;
+  return rc;
+}
+
+// A failure that keepRunFiles reports: the message, the reason, and the code.
+int keepFailed(const char* what, const char* name, int err, int code) {
+  if (name) Error("%s: %s '%s'\n", getPgmName(), what, name);
+  else Error("%s: %s\n", getPgmName(), what);
+  errorReason(getPgmName(), err);
+  return code;
 }
 
 void onSignal(int sig) {
@@ -377,22 +466,36 @@ void onSignal(int sig) {
     }
   }
   // The signal is held while its handler runs: raised again with its own action, it ends the
-  // process as soon as the handler returns.
+  // process as soon as the handler returns (a fault, as soon as its instruction runs again).
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void installOne(int sig, const struct sigaction& sa) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
 void guardUserFiles(const UserFile* files, int n) {
-  FileId ids[MAX_FILE_NAMES];
-  if (n > MAX_FILE_NAMES) n = MAX_FILE_NAMES;
+  if (n > MAX_RUN_FILES) n = MAX_RUN_FILES;
+  for (int i = 0; i < n; ++i) {
+    if (files[i].role == USER_OUT && files[i].name[0] == '\0') {
+      Error("%s: Cannot create ''\n", getPgmName());
+      ourExit(EXIT_OPEN_OUT);
+    }
+  }
+  FileId ids[MAX_RUN_FILES];
   for (int i = 0; i < n; ++i) ids[i] = identify(files[i]);
   for (int i = 0; i < n; ++i) {
-    if (!files[i].output) continue;
+    if (files[i].role == USER_IN) continue;
     for (int j = 0; j < n; ++j) {
-      if (j == i || !sameRegularFile(ids[i], ids[j])) continue;
-      if (!files[j].output) {
+      if (j == i) continue;
+      const bool bothStdout = files[j].role != USER_IN && isStd(files[i].name) && isStd(files[j].name);
+      if (!bothStdout && !sameRegularFile(ids[i], ids[j])) continue;
+      if (files[j].role == USER_IN) {
         Error("%s: input and output are the same file '%s' '%s'\n", getPgmName(), files[j].name,
               files[i].name);
         ourExit(EXIT_OPEN_OUT);
@@ -406,17 +509,55 @@ void guardUserFiles(const UserFile* files, int n) {
   }
   SignalHold hold;
   for (int i = 0; i < n; ++i) {
-    if (!files[i].output || (files[i].stdStream && strcmp(files[i].name, "-") == 0)) continue;
-    if (outputCnt == MAX_FILE_NAMES) break;
-    outputs[outputCnt++] = Output{files[i].name, ids[i], nullptr, nullptr};
+    known[i] = Known{files[i].name, files[i].role, ids[i]};
+    if (files[i].role != USER_OUT || outputCnt == MAX_FILE_NAMES) continue;
+    if (isStd(files[i].name)) stdoutData = true;
+    outputs[outputCnt++] = Output{files[i].name, isStd(files[i].name) ? noId() : ids[i], TempFile{}, nullptr};
     removeAtExitOnce();
   }
+  knownCnt = n;
+  guarded = true;
+}
+
+void setCommandWords(int n, char* const* w) {
+  wordCnt = n;
+  words = w;
+}
+
+void setStdoutData() { stdoutData = true; }
+
+StdoutUse stdoutUse() {
+  if (stdoutData) return STDOUT_DATA;
+  if (guarded) return STDOUT_FREE;
+  for (int i = 0; i < wordCnt; ++i)
+    if (isStd(words[i])) return STDOUT_MAYBE;
+  return STDOUT_FREE;
+}
+
+const char* runFileNamed(const char* name) {
+  const FileId id = nameId(name);
+  if (guarded) {
+    for (int i = 0; i < knownCnt; ++i)
+      if (sameId(known[i].id, id)) return known[i].name;
+    return nullptr;
+  }
+  for (int i = 0; i < wordCnt; ++i) {
+    const char* w = words[i];
+    if (w[0] == '-' && w[1]) continue;   // an option
+    if (isStd(w)) {
+      if (sameId(streamId(0), id) || sameId(streamId(1), id)) return w;
+    } else if (sameId(nameId(w), id)) {
+      return w;
+    }
+  }
+  return nullptr;
 }
 
 int openOutput(const char* name, int flags, int perm, OutputNeeds needs) {
+  if (isStd(name)) return openStdout(flags, needs);
   Output* o = findOutput(name);
   if (!o) return open(name, flags, perm);
-  if (o->temp) return reopenTemp(o->temp, flags, perm);   // made once already
+  if (o->temp.fd >= 0 || o->temp.name) return reopenTemp(o->temp, flags | O_TRUNC);   // made once already
 
   char target[PATH_MAX];
   struct stat st;
@@ -427,6 +568,75 @@ int openOutput(const char* name, int flags, int perm, OutputNeeds needs) {
 
   SignalHold hold;
   return tempFor(&o->temp, &o->target, target, exists ? &st : nullptr, flags, perm);
+}
+
+int openStdin(bool positioned) {
+  if (!positioned && !stdinKept) return dup(0);
+  if (!stdinKept) {
+    // Standard input that is a file, read from its start, is read as that file.
+    struct stat st;
+    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0 && access("/proc/self/fd", X_OK) == 0) {
+      stdinKept = true;
+      return open("/proc/self/fd/0", O_RDONLY);
+    }
+    int fd;
+    {
+      SignalHold hold;
+      fd = makeTemp(scratchDir(), getPgmName(), O_CLOEXEC, &stdinCopy);
+      if (fd < 0) return -1;
+      removeAtExitOnce();
+    }
+    char* buf = static_cast<char*>(getBytes(65536));
+    long n;
+    while ((n = readAtLeast(0, buf, 1, 65536)) > 0)
+      if (writeFull(fd, buf, static_cast<size_t>(n)) != n) break;
+    const int e = errno;
+    freeBytes(buf);
+    close(fd);
+    if (n != 0) {
+      dropTemp(&stdinCopy);
+      forgetTemp(&stdinCopy);
+      errno = n > 0 && e == 0 ? ENOSPC : e;
+      return -1;
+    }
+    stdinKept = true;
+  }
+  if (stdinCopy.fd < 0 && !stdinCopy.name) return open("/proc/self/fd/0", O_RDONLY);
+  return reopenTemp(stdinCopy, O_RDONLY);
+}
+
+namespace {
+
+// A name for an open descriptor of the run's.
+const char* nameOfDescriptor(int fd) {
+  static char buf[2][32];
+  static int turn = 0;
+  char* b = buf[turn ^= 1];
+  snprintf(b, sizeof buf[0], "/proc/self/fd/%d", fd);
+  return b;
+}
+
+}  // namespace
+
+const char* stdinFileName() {
+  const int fd = openStdin(true);
+  if (fd < 0) return nullptr;
+  close(fd);
+  if (stdinCopy.name) return stdinCopy.name;
+  return stdinCopy.fd >= 0 ? nameOfDescriptor(stdinCopy.fd) : "/proc/self/fd/0";
+}
+
+const char* stdoutFileName() {
+  const int fd = openStdout(O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OUTPUT_SEEK);
+  if (fd < 0) return nullptr;
+  close(fd);
+  for (int i = 0; i < outputCnt; ++i) {
+    const Output& o = outputs[i];
+    if (!isStd(o.name)) continue;
+    return o.temp.name ? o.temp.name : nameOfDescriptor(o.temp.fd);
+  }
+  errno = ENOENT;
+  return nullptr;
 }
 
 int openReplacement(const char* name) {
@@ -441,11 +651,9 @@ int openReplacement(const char* name) {
   const int i = findEntry(ENTRY_REPLACEMENT, name);
   Entry& e = i < 0 ? addEntry(ENTRY_REPLACEMENT, name) : entries.items[i];
   SignalHold hold;
-  if (e.temp) {
-    dropTemp(e.temp);
-    freeText(e.temp);
-    freeText(e.target);
-  }
+  dropTemp(&e.temp);
+  forgetTemp(&e.temp);
+  freeText(e.target);
   return tempFor(&e.temp, &e.target, target, exists ? &st : nullptr, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
@@ -454,9 +662,9 @@ int endReplacement(const char* name, bool keep) {
   if (i < 0) return 0;
   Entry& e = entries.items[i];
   int rc = 0;
-  if (e.temp && keep && placeTemp(e.temp, e.target) != 0) rc = -1;
+  if (keep && e.target && placeTemp(&e.temp, e.target) != 0) rc = -1;
   const int saved = errno;
-  if (e.temp && (!keep || rc != 0)) dropTemp(e.temp);
+  dropTemp(&e.temp);
   dropEntry(i);
   errno = saved;
   return rc;
@@ -484,42 +692,56 @@ void forgetRunFile(const char* path) {
 int keepRunFiles() {
   // Held to the end of the process: an interrupt now would end a run whose outputs are in
   // place, or half of them.
-  sigset_t s = cleanupSignals();
+  sigset_t s = heldSignals();
   sigprocmask(SIG_BLOCK, &s, nullptr);
+  // Standard output first: it is the likelier to fail (a closed pipe, a full disk), and a run
+  // that fails there puts nothing in place.
   for (int i = 0; i < outputCnt; ++i) {
     Output& o = outputs[i];
-    if (!o.temp) continue;
-    if (placeTemp(o.temp, o.target) != 0) {
-      Error("%s: Cannot put the output in place '%s'\n", getPgmName(), o.name);
-      return EXIT_OPEN_OUT;
+    if (!isStd(o.name) || (o.temp.fd < 0 && !o.temp.name)) continue;
+    if (copyToStdout(o.temp) != 0) {
+      if (errno == EPIPE) {
+        // Ended as a write to a closed pipe ends any other program, where it was not ignored.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+      }
+      return keepFailed("Error writing standard output", nullptr, errno, EXIT_WRITE);
     }
-    freeText(o.temp);
+    dropTemp(&o.temp);
+    forgetTemp(&o.temp);
+  }
+  for (int i = 0; i < outputCnt; ++i) {
+    Output& o = outputs[i];
+    if (isStd(o.name) || (o.temp.fd < 0 && !o.temp.name)) continue;
+    if (placeTemp(&o.temp, o.target) != 0) return keepFailed("Cannot put the output in place", o.name, errno, EXIT_OPEN_OUT);
   }
   removeAll(true);
   forgetOutputs();
   for (int i = 0; i < entries.count; ++i) freeEntry(entries.items[i]);
   entries.release();
+  setSignalNote(nullptr);
   return 0;
 }
-
-void installRunSignals(bool withInterrupt) {
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sa.sa_mask = cleanupSignals();
-  sa.sa_flags = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    if (sig == SIGINT && !withInterrupt) continue;
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
-  }
-  signal(SIGXFSZ, SIG_IGN);
-}
-
-// ---- Harness hooks (harnessHooks.h) ----
 
 void removeRunFiles() {
   removeAll(false);
   forgetOutputs();
   while (entries.count > 0) dropEntry(entries.count - 1);
+  setSignalNote(nullptr);
+  knownCnt = 0;
+  guarded = false;
+}
+
+void installRunSignals(bool withInterrupt) {
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sa.sa_mask = heldSignals();
+  sa.sa_flags = 0;
+  for (int sig : ASYNC_ENDINGS)
+    if (sig != SIGINT || withInterrupt) installOne(sig, sa);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installOne(sig, sa);
+  for (int sig : FAULT_ENDINGS) installOne(sig, sa);
+  signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,26 +1,59 @@
 // The files a run makes, and the user's files it must leave alone. An output is written into a
-// temporary file beside it and takes its place only when the run succeeds; scratch files and
-// directories go at every end; whatever ends the run (a failure, Ctrl-C, a signal), the paths
-// the user named are as they were before it, and nothing the run did not make is removed.
+// temporary file beside it, anonymous where the file system allows (tempFile.h), and takes its
+// place only when the run succeeds; scratch files and directories go at every end; whatever
+// ends the run (a failure, Ctrl-C, any signal that ends a program), the paths the user named are
+// as they were before it, and nothing the run did not make is removed. "-" is standard input
+// or output for every file of every program; a format that needs positioning reads or writes
+// it through a private anonymous file.
 #pragma once
 
 // The most file names a program's command line holds (inputs, outputs and texts).
 constexpr int MAX_FILE_NAMES = 4;
 
-// One file name of the command line, as the program takes it.
+// The most files the same-file check compares: the command line's and those a run writes
+// besides its outputs (the display's screen file).
+constexpr int MAX_RUN_FILES = MAX_FILE_NAMES + 2;
+
+// What the run does with a file.
+enum UserRole {
+  USER_IN,        // reads it
+  USER_OUT,       // writes it through openOutput
+  USER_SIDE_OUT   // replaces it whole on its own, through openReplacement (the screen file)
+};
+
+// One file of the run, as the user named it.
 struct UserFile {
-  const char* name;   // as given
-  bool output;        // the run writes it
-  bool stdStream;     // "-" names standard input (an input) or standard output (an output)
+  const char* name;   // as given; "-" is standard input (USER_IN) or output
+  UserRole role;
 };
 
 // Before anything is opened: a run whose output is the same regular file as one of its inputs,
 // or as another of its outputs (device and inode, links followed; a new output by its directory
-// and name), ends with "<program>: input and output are the same file '<in>' '<out>'\n" or
-// "<program>: two outputs are the same file '<a>' '<b>'\n" and exit 11, before any file is
-// touched. Every output but "-" for standard output is then registered for openOutput, by the
-// file it stands for. At most MAX_FILE_NAMES files; the names must live as long as the run.
+// and name; "-" as the file standard input or output is), ends with "<program>: input and
+// output are the same file '<in>' '<out>'\n" or "<program>: two outputs are the same file
+// '<a>' '<b>'\n" and exit 11, before any file is touched; so does "-" given for two outputs, and
+// an empty output name ("<program>: Cannot create ''\n"). Every USER_OUT file is then
+// registered for openOutput, by the file it stands for, and every file is kept for
+// runFileNamed. At most MAX_RUN_FILES files; the names must live as long as the run.
 void guardUserFiles(const UserFile* files, int n);
+
+// Before guardUserFiles: the words of the command line, any of which may name a file of the
+// run (options aside). The words must live as long as the run.
+void setCommandWords(int n, char* const* words);
+
+// The run writes its data (a listing) on standard output whatever its file names are.
+void setStdoutData();
+
+// Whether standard output carries the run's data, so that stamps and messages meant for it go
+// to standard error: STDOUT_DATA once an output "-" is registered (or for a program of
+// setStdoutData); STDOUT_MAYBE before guardUserFiles while a word of the command line is "-".
+enum StdoutUse { STDOUT_FREE, STDOUT_MAYBE, STDOUT_DATA };
+StdoutUse stdoutUse();
+
+// The file of the run that name stands for (its name as the user gave it), or null: after
+// guardUserFiles any of its files, before it any word of the command line. For the message
+// file, which must be none of them.
+const char* runFileNamed(const char* name);
 
 // What the format written needs of its file.
 enum OutputNeeds {
@@ -39,9 +72,26 @@ enum OutputNeeds {
 // that the user may not write is refused as opening it would be (EACCES). An output that is a
 // device, a FIFO or any other file that is not regular is opened as it is and written in place,
 // never replaced or removed; with OUTPUT_SEEK one that cannot be positioned is refused (ESPIPE)
-// before anything is written to it. Any other name is opened as it is. Descriptor, or -1 with
-// errno set; prints nothing. Messages keep the user's name: the temporary one is never shown.
+// before anything is written to it. "-" is standard output (a descriptor of its own); with
+// OUTPUT_SEEK a private anonymous file that is copied to standard output when the run succeeds.
+// Any other name is opened as it is. Descriptor, or -1 with errno set; prints nothing. Messages
+// keep the user's name: the temporary one is never shown.
 int openOutput(const char* name, int flags, int perm, OutputNeeds needs = OUTPUT_STREAM);
+
+// Standard input as a descriptor of its own ("-" as an input). positioned: one that can be
+// read with seeks, the whole input kept in a private anonymous file the first time (standard
+// input read from a regular file from its start is that file itself); a later open of "-" gets
+// the same bytes again. Descriptor, or -1 with errno; prints nothing.
+int openStdin(bool positioned);
+
+// For code that opens its files by name (a library of the outside world, a reader that opens
+// one file several times): a name for "-". stdinFileName: standard input kept whole, as
+// openStdin(true) keeps it; stdoutFileName: standard output's private file, as openOutput("-",
+// ..., OUTPUT_SEEK) makes it, copied to standard output when the run succeeds (each call
+// empties it). "/proc/self/fd/<n>", or the private file's own name where it has one, in a
+// static buffer; null with errno when the file cannot be made.
+const char* stdinFileName();
+const char* stdoutFileName();
 
 // A file of the run's own that replaces name whole, apart from the outputs (the display's screen
 // file, written at the end of a run that failed too): a temporary file beside the file name
@@ -66,15 +116,22 @@ void setSignalNote(const char* text);
 // The run has removed the scratch file or directory itself.
 void forgetRunFile(const char* path);
 
-// The run succeeded: each output's temporary file takes its place, the scratch files go. 0, or
-// 11 after "<program>: Cannot put the output in place '<name>'\n" when one cannot (the run then
-// ends as a failure, and the outputs not yet in place stay as they were). From here to the
-// end of the process no signal interrupts it. The skeleton's endProgram calls it; nothing else
-// puts outputs in place (removeRunFiles, harnessHooks.h, ends the files as a failure does).
+// The run succeeded: the output of standard output is copied there, then each output's
+// temporary file takes its place, the scratch files go. 0; or 14 after "<program>: Error
+// writing standard output\n", or 11 after "<program>: Cannot put the output in place
+// '<name>'\n", each with the system's reason on a second line (the run then ends as a failure,
+// and the outputs not yet in place stay as they were). From here to the end of the process no
+// signal interrupts it. The skeleton's endProgram calls it; nothing else puts outputs in place.
 int keepRunFiles();
 
-// The signal path of every program: SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (and SIGINT when
-// withInterrupt: programs without a break handler) remove the run's files and end the run as
-// the signal would have; a signal that was ignored when the program started stays ignored.
-// SIGXFSZ is ignored, so that a write beyond the file-size limit fails as a write error.
+// Ends the run's files as a failed end does (the temporary outputs and the scratch files not
+// kept go) and frees their records, so that the end stamp shows none and a next run in the same
+// process starts with none.
+void removeRunFiles();
+
+// The signal path of every program: every signal whose default action ends a program (SIGINT
+// too when withInterrupt: programs without a break handler) removes the run's files and ends
+// the run as the signal would have; a signal that was ignored when the program started stays
+// ignored. SIGXFSZ is ignored, so that a write beyond the file-size limit fails as a write
+// error.
 void installRunSignals(bool withInterrupt);

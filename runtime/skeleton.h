@@ -34,16 +34,15 @@
 #include "runtime/Program.h"
 #include "runtime/runFiles.h"
 
-// What a program does with each of its file names, in command-line order.
-// "-" is an ordinary name where the program opens its files by name (the image kinds), and
-// the standard stream where its reader or writer takes it so (PNG files, packet files).
+// What a program does with each of its file names, in command-line order. "-" is standard
+// input for an input and standard output for an output, in every program (runFiles.h).
 enum FileRole {
   FILE_NONE,      // ends the list
   FILE_IN,        // a file the program reads
   FILE_OUT,       // a file the program writes
-  FILE_IN_STD,    // a file the program reads; "-" is standard input
-  FILE_OUT_STD,   // a file the program writes; "-" is standard output
-  FILE_TEXT       // a positional argument that names no file (umbragen's match text)
+  FILE_TEXT,      // a positional argument that names no file (umbragen's match text)
+  FILE_IN_STD = FILE_IN,    // the same as FILE_IN, from when only some programs took "-"
+  FILE_OUT_STD = FILE_OUT   // the same as FILE_OUT
 };
 
 // The constants of one program, set once at its start. Written with designated initializers;
@@ -58,22 +57,33 @@ struct ProgramInfo {
   const char* bannerLine = nullptr;  // an extra line of the banner (fusepic's display), or null
   const char* beginStamp = nullptr;  // null: "<name> begin" (scalepic stamps "resize begin")
   const char* endStamp = nullptr;    // null: "<name> end"
+  bool listsToStdout = false;        // its data is a listing on standard output (pacdump,
+                                     // picinfo): stamps and messages meant for it go to
+                                     // standard error
 };
 
 // Sets the program's name, constants and usage text, installs the break handler (16-bit
 // programs) and the signal path that removes the run's files (runFiles.h), starts the clock,
-// prints the begin stamp and expands the argument files.
+// prints the begin stamp and expands the argument files. A begin stamp meant for standard
+// output waits for the file names while one of the words is "-" (standard output may carry
+// the run's data, and then the stamps go to standard error).
 void startProgram(const ProgramInfo& info, int argc, char** argv);
 
 // Walks the expanded arguments and returns the letter of the next option: the second
 // character of an argument that begins with "-" and has one more; anything after it is
 // ignored. Every other argument, a lone "-" included, is the next file name: one more than the
-// program takes calls usage. "--" shows the version banner (exit 90). At the end of the
-// arguments, fewer file names than required call usage; otherwise 0 ends the loop.
+// program takes calls usage. "--" shows the version banner (exit 90); "--help" prints the usage
+// text and "--version" the banner on standard output, and the run ends there with 0. At the
+// end of the arguments, fewer file names than required call usage; otherwise 0 ends the loop.
 char nextOption();
 
-// The k values that follow the current option, taken from the arguments; fewer left:
-// "<program>: '<option>' more values expected\n" and usage (exit 90).
+// The k values that follow the current option (or the values of it already taken), taken from
+// the arguments; fewer left: "<program>: '<option>' more values expected\n" and usage (exit 90).
+// An option may take its values in several calls, of these and of the checked ones below; the
+// messages name the option. An option word with more after its letter ("-r100") that takes
+// values is remembered: a run that then ends in usage says first that an option's values are
+// words of their own, with the option's form from the usage text: "<program>: '-r100': an
+// option's values are separate words, as in '-r xRes yRes'\n".
 const char* const* optionValues(int k);
 inline const char* optionValue() { return optionValues(1)[0]; }
 
@@ -91,6 +101,8 @@ inline const char* optionValue() { return optionValues(1)[0]; }
 // "4294967297" (outside lo..hi) are refused. A number is what strtod reads wholly, finite.
 int32_t intOption(int32_t lo, int32_t hi);
 double realOption(double lo, double hi);
+// The option's next k values as numbers into out, each checked as realOption checks one.
+void realOptions(int k, double lo, double hi, double* out);
 
 // A resolution, "-r xRes yRes" and the like.
 struct Resolution {
@@ -119,6 +131,11 @@ void checkResolution(Resolution r, int32_t max);
 
 // ---- The work ----
 
+// A file the run writes besides its outputs, on its own and whole (the display's screen file,
+// through openReplacement): beginWork checks it with the command line's files, so that it is
+// none of them. Called before beginWork; the name is copied.
+void addSideOutput(const char* name);
+
 // Every option is taken and checked: the run turns to the files. An output that is the same
 // file as an input or as another output ends the run here (exit 11), before anything is opened;
 // the outputs are registered, so that creating one writes a temporary file that takes its
@@ -127,7 +144,8 @@ void checkResolution(Resolution r, int32_t max);
 const char* const* beginWork();
 
 // The run is over, with 0 when it succeeded: puts the outputs in place (the only place that
-// does; exit 11 when one cannot), frees the argument vector, prints the end stamp and exits
-// with the code. A failure that ends the run elsewhere goes through ourExit alone, which leaves
-// every output path as it was.
+// does; exit 11 when one cannot, 14 when standard output cannot take its copy), or with any
+// other code removes them; frees the argument vector and the records of the run's files,
+// prints the end stamp and exits with the code. A failure that ends the run elsewhere goes
+// through ourExit alone, which leaves every output path as it was.
 [[noreturn]] void endProgram(int code);

@@ -17,6 +17,12 @@ const char* platformWords = "M5";
 
 void setVersionPlatform(const char* platform) { platformWords = platform; }
 
+void printVersion(FILE* out, const char* name, const char* ver, const char* extra) {
+  fprintf(out, "%s\n\tKorvane %s %s\n", name, ver, platformWords);
+  if (extra) fprintf(out, "\t%s\n", extra);
+  fputs("\n", out);
+}
+
 void version(const char* name, const char* ver, const char* extra1, const char* extra2,
              const char* extra3) {
   Error("%s\n", name);

@@ -64,29 +64,42 @@ AttrEntry* getEntryByIndex(AttrList* al, int index) {
   return &al->entries[index];
 }
 
-AttrDesc* getDescByIndex(AttrList* al, HomArray* facets, int index) {
+AttrDesc* findDescByIndex(AttrList* al, HomArray* facets, int index) {
   if (index <= -2) {
-    if (!facets) {
-      Error("getDescByIndex: bad facetArray link\n");
-      return nullptr;
-    }
     // A chain through more entries than the array has goes round in a loop.
     for (int steps = 0; index <= -2; ++steps) {
       int k = -(index + 2);
-      if (k >= facets->count || facets->entrySize < FACET_MIN_ENTRY || steps >= facets->count) {
+      if (!facets || k >= facets->count || facets->entrySize < FACET_MIN_ENTRY || steps >= facets->count) {
         Error("getDescByIndex: bad facetArray link\n");
-        ourExit(EXIT_ATTRTYPE);
+        return nullptr;
       }
       index = facetAttrIdx(HAEntryPtr(facets, k));
     }
   }
   AttrEntry* e = getEntryByIndex(al, index);
-  if (!e) ourExit(EXIT_ATTRTYPE);
-  if (!e->desc) {
-    Error("getDescByIndex: descriptor '%d' is NULL!\n", index);
-    ourExit(EXIT_ATTRTYPE);
-  }
+  if (!e) return nullptr;
+  if (!e->desc) Error("getDescByIndex: descriptor '%d' is NULL!\n", index);
   return e->desc;
+}
+
+AttrDesc* getDescByIndex(AttrList* al, HomArray* facets, int index) {
+  if (index <= -2 && !facets) {
+    Error("getDescByIndex: bad facetArray link\n");
+    return nullptr;
+  }
+  AttrDesc* d = findDescByIndex(al, facets, index);
+  if (!d) ourExit(EXIT_ATTRTYPE);
+  return d;
+}
+
+bool attrChainResolves(AttrList* al, HomArray* facets, int index) {
+  // A chain of more descriptors than the list has comes back to one it met before.
+  for (int steps = 0; index != -1 && steps <= al->numAttrs; ++steps) {
+    const AttrDesc* d = findDescByIndex(al, facets, index);
+    if (!d) return false;
+    index = descLink(d);
+  }
+  return true;
 }
 
 AttrList* dupAttrList(const AttrList* al) {

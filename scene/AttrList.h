@@ -49,6 +49,14 @@ AttrEntry* getEntryByIndex(AttrList* al, int index);
 // the end of the run (52); so are a bad list index (after getEntryByIndex's message) and an empty
 // entry ("getDescByIndex: descriptor '%d' is NULL!\n").
 AttrDesc* getDescByIndex(AttrList* al, HomArray* facets, int index);
+// The same lookup for a caller that goes on: null after the same messages, a facet index without
+// a facet array included.
+AttrDesc* findDescByIndex(AttrList* al, HomArray* facets, int index);
+
+// Whether the attribute chain from index resolves: every facet entry, descriptor and link on
+// it up to -1. A chain that comes back to an attribute it met before ends there. False after
+// findDescByIndex's message.
+bool attrChainResolves(AttrList* al, HomArray* facets, int index);
 
 // A deep copy: the descriptors in one block, in entry order, DESC_SINGLE clear; empty entries
 // stay empty; attached objects are not copied.

@@ -15,7 +15,7 @@ struct DefaultLight {
   LightDesc light;
   uint8_t color[4];
   float intensity;
-  float vector[3];  // position or direction, placed by the light's flags
+  Vec3f vector;     // position or direction, placed by the light's flags
 };
 const DefaultLight DEFAULT_LIGHTS[] = {
     {{0, 1, 0, 0, 1, 0}, {255, 255, 255, 0}, 1.0f, {1.0f, 1.0f, -1.0f}},
@@ -87,11 +87,13 @@ LightList* getDefaultLightList() {
     const DefaultLight& row = DEFAULT_LIGHTS[i];
     al->entries[i].desc = newLightAttrDesc(row.color, row.intensity, -1);
     ll->lights[i] = row.light;
-    float* v = vertFloats(vl) + i * LIGHT_VERTEX_VARS;
-    const bool positional = row.light.flags & 0x0001;
-    const int at[3] = {positional ? 0 : 2, positional ? 1 : 3, positional ? 4 : 5};
-    for (int k = 0; k < LIGHT_VERTEX_VARS; ++k) v[k] = 0.0f;
-    for (int k = 0; k < 3; ++k) v[at[k]] = row.vector[k];
+    setLightVert(floatVert(vl, i), row.light, row.vector);
   }
   return ll;
+}
+
+bool lightAttrsResolve(LightList* ll) {
+  for (int i = 0; i < ll->numLights; ++i)
+    if (!attrChainResolves(ll->attrList, nullptr, ll->lights[i].attrIdx)) return false;
+  return true;
 }

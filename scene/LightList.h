@@ -14,6 +14,7 @@
 #include "scene/AttrDesc.h"
 #include "scene/AttrList.h"
 #include "scene/VertList.h"
+#include "scene/Vertex.h"
 
 constexpr uint32_t LL_IMAGE_SIZE = 58;
 constexpr uint32_t LIGHTDESC_SIZE = 12;
@@ -28,9 +29,22 @@ struct LightDesc {
   int16_t vertIdx;  // vertex index into the light list's vertex list
 };
 
-// A light vertex is a float vertex of 6 values: a positional light's x, y, z are values 0, 1, 4;
-// a directional light's direction is in values 2, 3, 5; the other three are 0.
-constexpr int LIGHT_VERTEX_VARS = 6;
+// A light vertex is a vertex of 6 values (Vertex.h): a positional light's position is the
+// vertex's position, a directional light's direction its normal; lists the system makes hold 0
+// in the other three values.
+constexpr int LIGHT_VERTEX_VARS = VERT_VARS;
+
+inline bool isPositional(const LightDesc& d) { return (d.flags & LIGHT_POSITIONAL) != 0; }
+
+// The light's position or direction from its float vertex v, and the vertex written from it.
+inline Vec3f lightVector(const LightDesc& d, const float* v) { return isPositional(d) ? vertPos(v) : vertNormal(v); }
+inline void setLightVert(float* v, const LightDesc& d, Vec3f vector) {
+  const Vec3f none{0.0f, 0.0f, 0.0f};
+  if (isPositional(d))
+    setVert(v, vector, none);
+  else
+    setVert(v, none, vector);
+}
 
 struct LightList : Object {  // freeMth is freeLightList
   int16_t type;              // carried; 0 in lists the system makes
@@ -59,6 +73,10 @@ void freeLightList(LightList* ll);
 // Binds the lists (one reference each); 0, or 1 after "bindListsToLL: NULL attribute list\n" or
 // "bindListsToLL: NULL vertex list\n".
 int bindListsToLL(LightList* ll, AttrList* al, VertList* vl);
+// Whether every light's attribute resolves in the bound attribute list (attrChainResolves; -1
+// is no attribute, and a light list has no facet array). False after the message of the first
+// that does not.
+bool lightAttrsResolve(LightList* ll);
 
 // The default list: one white directional light of intensity 1 toward (1, 1, -1); reference
 // count 0.

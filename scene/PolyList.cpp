@@ -86,3 +86,14 @@ int bindListsToPL(PolyList* pl, AttrList* al, VertList* vl, HomArray* facets) {
   scene::rebind(pl->facetArray, facets);
   return 0;
 }
+
+bool polyAttrsResolve(PolyList* pl) {
+  for (int i = 0; i < pl->numPolys; ++i) {
+    const int a = pl->polys[i].attrIdx;
+    // -1 ends a chain, but a polygon must have an attribute: it is refused as the entry lookup
+    // refuses it.
+    if (a == -1 ? !getEntryByIndex(pl->attrList, a) : !attrChainResolves(pl->attrList, pl->facetArray, a))
+      return false;
+  }
+  return true;
+}

@@ -58,6 +58,9 @@ void freeIndexPolys(IndexPolys* pl);
 // Binds the lists (one reference each; facets may be null); 0, or 1 after "bindListsToPL: NULL
 // attribute list\n" or "bindListsToPL: NULL vertex list\n" (an attribute list given stays bound).
 int bindListsToPL(PolyList* pl, AttrList* al, VertList* vl, HomArray* facets);
+// Whether every polygon's attribute resolves in the bound lists (attrChainResolves); a
+// polygon's index of -1 does not. False after the message of the first that does not.
+bool polyAttrsResolve(PolyList* pl);
 
 // Replaces the list's attribute list (and facet array) by compressed ones that hold only what
 // its polygons use (mark non-zero; mark 0 keeps everything), identical entries merged, and

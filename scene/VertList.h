@@ -1,7 +1,7 @@
 // Vertex lists: numVerts vertices of numVars values each, every value varSize bytes wide and of
-// one numeric form. Polygons and lights refer to vertices by index; what the values mean is up to
-// their users (the shadow generator reads float vertices of 6 values: x, y, nx, ny, z, nz). This
-// header also holds the list's packet (major 10) and the current-list state.
+// one numeric form. Polygons and lights refer to vertices by index; which value of a vertex is
+// its position and which its normal is the scene vertex layout (Vertex.h). This header also
+// holds the list's packet (major 10) and the current-list state.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "scene/ShaderDesc.h"
 #include "scene/TableDesc.h"
 #include "scene/VertList.h"
+#include "scene/Vertex.h"
 #include "scene/listCount.h"
 
 // Releases what every reader and writer state holds (current lists, the lists written last, the

@@ -1,8 +1,9 @@
-// The cap files and their private directory: writing to them a write at a time, reading them
-// back, removing them. The directory and its files are files of the run (runFiles.h): the
-// shared end of every run removes them, a failure or a signal included.
+// The cap files, anonymous or in their private directory: writing to them a write at a time,
+// reading them back, removing them. Named ones and their directory are files of the run
+// (runFiles.h): the shared end of every run removes them, a failure or a signal included.
 #include "shadow/capFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -11,10 +12,12 @@
 #include <unistd.h>
 
 #include "packet/Packet.h"
+#include "runtime/AccVector.h"
 #include "runtime/Error.h"
 #include "runtime/open.h"
 #include "runtime/ourOpen.h"
 #include "runtime/runFiles.h"
+#include "runtime/tempFile.h"
 #include "shadow/shdRun.h"
 
 namespace {
@@ -27,6 +30,8 @@ char whereKept[PATH_MAX + sizeof DIR_TEMPLATE + 2];  // the directory's absolute
 bool made = false;
 bool kept = false;    // made with the debugging level above 0: a failed run keeps it
 int fileCount = 0;    // cap files registered with the run's files
+AccVector<int> anon;  // anonymous cap files: the run's descriptor of each, by light index
+bool writeFailed = false;   // a cap file could not take its bytes
 
 void buildPath(char* buf, int room, int i) { snprintf(buf, static_cast<size_t>(room), "%s%s%d", dirName, CAP_PREFIX, i); }
 
@@ -35,9 +40,29 @@ void onFailedExit() {
   if (made && kept) Error("umbragen: cap files kept in %s\n", whereKept);
 }
 
+// Anonymous cap files for the lights from anon.count to count - 1; false, with none of them
+// made, where the file system or the limit of open files refuses them.
+bool makeAnonymous(int count) {
+  const int had = anon.count;
+  for (int i = had; i < count; ++i) {
+    TempFile t;
+    const int fd = makeAnonymousTemp(".", O_CLOEXEC, &t);
+    if (fd < 0) {
+      while (anon.count > had) close(anon.items[--anon.count]);
+      return false;
+    }
+    close(fd);
+    anon.push(t.fd, count);
+  }
+  return true;
+}
+
 // Takes the directory and its files off the run's files; remove: deletes them first.
 void endCapDir(bool remove) {
   removeExitHook(onFailedExit);
+  writeFailed = false;
+  for (int i = 0; i < anon.count; ++i) close(anon.items[i]);
+  anon.release();
   if (!made) return;
   char path[sizeof dirName + sizeof CAP_PREFIX + 12];
   for (int i = fileCount - 1; i >= 0; --i) {
@@ -59,7 +84,9 @@ int makeCapDir() {
   memcpy(dirName, DIR_TEMPLATE, sizeof DIR_TEMPLATE);
   fileCount = 0;
   if (!mkdtemp(dirName)) {
+    const int e = errno;
     Error("setShdw: couldn't make cap temp directory\n");
+    errorReason("setShdw", e);
     return 1;
   }
   char cwd[PATH_MAX];
@@ -93,23 +120,36 @@ void noteCapFiles(int count) {
 void capFileName(int i) { buildPath(shd.capFileNameBuf, CAPFILE_NAME_SIZE, i); }
 
 Stream* openCapWrite(int i) {
-  if (shd.initCaps) {
+  // Anonymous from the start, or named from the start: a run never mixes the two.
+  if (shd.initCaps && !made && (shd.debug > 0 || !makeAnonymous(shd.lightKnt))) {
     if (makeCapDir()) ourExit(EXIT_OPEN_OUT);
-    noteCapFiles(shd.lightKnt);
   }
-  capFileName(i);
+  if (shd.initCaps && made) noteCapFiles(shd.lightKnt);
   int fd;
-  if (shd.initCaps) {
-    fd = ourOpen(shd.capFileNameBuf, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
-  } else {
-    fd = ourOpen(shd.capFileNameBuf, O_WRONLY | O_BINARY, PERM_RW);
-    if (fd >= 0 && lseek(fd, 0, SEEK_END) < 0) {
+  if (!made) {
+    // Each write opens the file anew, at its end (emptied while initCaps is set).
+    snprintf(shd.capFileNameBuf, CAPFILE_NAME_SIZE, "cap file %d", i);
+    fd = i < anon.count ? dup(anon.items[i]) : -1;
+    if (fd >= 0 && ((shd.initCaps && ftruncate(fd, 0) != 0) || lseek(fd, 0, SEEK_END) < 0)) {
       close(fd);
       fd = -1;
     }
+  } else {
+    capFileName(i);
+    if (shd.initCaps) {
+      fd = ourOpen(shd.capFileNameBuf, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, PERM_RW);
+    } else {
+      fd = ourOpen(shd.capFileNameBuf, O_WRONLY | O_BINARY, PERM_RW);
+      if (fd >= 0 && lseek(fd, 0, SEEK_END) < 0) {
+        close(fd);
+        fd = -1;
+      }
+    }
   }
   if (fd < 0) {
+    const int e = errno;
     Error("setShdw: couldn't open cap temp file\n");
+    errorReason("setShdw", e);
     ourExit(EXIT_OPEN_OUT);
   }
   Stream* s = fOpenStream(fd, STREAM_BUFSIZE, STREAM_WRITE);
@@ -119,6 +159,7 @@ Stream* openCapWrite(int i) {
     close(fd);
     ourExit(EXIT_CAPSTREAM);
   }
+  s->name = shd.capFileNameBuf;
   return s;
 }
 
@@ -138,12 +179,33 @@ int closeCapWrite(Stream* s) {
   if (flushStream(s)) bad = 1;
   closeStream(s);
   if (close(fd) != 0) bad = 1;
+  if (bad) writeFailed = true;
   return bad;
 }
 
+int walkFailureCode(const PacketFilter* pf) {
+  const bool outputFailed = pf->dstStream && (pf->dstStream->flags & STREAM_ERROR);
+  return outputFailed || writeFailed ? EXIT_WRITE : EXIT_PASS;
+}
+
 Stream* openCapRead(int i) {
-  capFileName(i);
-  int fd = openFD(nullptr, shd.capFileNameBuf, O_RDONLY | O_BINARY);
+  int fd;
+  if (!made) {
+    fd = i < anon.count ? dup(anon.items[i]) : -1;
+    if (fd >= 0 && lseek(fd, 0, SEEK_SET) < 0) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      const int e = i < anon.count ? errno : ENOENT;
+      Error("Cap file pass 2: couldn't re-open cap temp file\n");
+      errorReason("Cap file pass 2", e);
+      ourExit(EXIT_OPEN_IN);
+    }
+  } else {
+    capFileName(i);
+    fd = openFD(nullptr, shd.capFileNameBuf, O_RDONLY | O_BINARY);
+  }
   if (fd < 0) {
     Error("Cap file pass 2: couldn't re-open cap temp file\n");
     ourExit(EXIT_OPEN_IN);

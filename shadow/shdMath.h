@@ -1,15 +1,14 @@
-// Points and directions of the shadow generator: three single-precision floats, and the few
-// operations on them, each rounded to single precision after every step in the order written
-// here, so that every module computes the same bits from the same inputs. The operations are
-// static: each file of the library has its own copy, compiled with its options (no fused
-// multiply-add), whatever another target that includes this header is compiled with.
+// Points and directions of the shadow generator: three single-precision floats (Vec3f, which the
+// scene library's vertex layout reads and writes), and the few operations on them, each rounded
+// to single precision after every step in the order written here, so that every module computes
+// the same bits from the same inputs. The operations are static: each file of the library has
+// its own copy, compiled with its options (no fused multiply-add), whatever another target that
+// includes this header is compiled with.
 #pragma once
 
 #include <cstdint>
 
-struct Vec3f {
-  float x, y, z;
-};
+#include "scene/Vertex.h"
 
 static inline Vec3f vsub(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 static inline Vec3f vscale(Vec3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -23,20 +22,6 @@ static inline bool finitePoint(Vec3f a) {
 }
 // Exact equality of all three; -0.0 equals 0.0, a NaN equals nothing.
 static inline bool vequal(Vec3f a, Vec3f b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// The six values of a shadow generator vertex: x, y, nx, ny, z, nz.
-enum { VX = 0, VY = 1, VNX = 2, VNY = 3, VZ = 4, VNZ = 5, VERT_VARS = 6 };
-
-static inline Vec3f vertPos(const float* v) { return {v[VX], v[VY], v[VZ]}; }
-static inline Vec3f vertNormal(const float* v) { return {v[VNX], v[VNY], v[VNZ]}; }
-static inline void setVert(float* v, Vec3f pos, Vec3f normal) {
-  v[VX] = pos.x;
-  v[VY] = pos.y;
-  v[VNX] = normal.x;
-  v[VNY] = normal.y;
-  v[VZ] = pos.z;
-  v[VNZ] = normal.z;
-}
 
 // The terms that a pair of consecutive vertices i, j adds to a polygon's normal by Newell's
 // method.

@@ -9,6 +9,7 @@
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/sceneLib.h"
+#include "shadow/capFiles.h"
 #include "shadow/shdBumpCnts.h"
 #include "shadow/shdRun.h"
 #include "shadow/shdcappl.h"
@@ -55,7 +56,7 @@ int putContext(Stream* out) {
 
 // A packet left out: copied where it stands in normal mode, dropped in shadows-only mode.
 int passOn(Stream* in, Stream* out, PacketHeader* hdr) {
-  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
   if (putPacketHeader(out, hdr)) return 1;
   return copyItem(in, out, hdr->numBytes);
 }
@@ -134,7 +135,7 @@ int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
     // Written again (or dropped) by shdcappl, which says so.
     return getPLPac(in, out, hdr, arg);
   }
-  if (!shd.passBoth) return killPacket(in, out, hdr, nullptr);
+  if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
   if (putContext(out)) return 1;
   // Read as well, without casting: the output holds only lists that read whole.
   initGetPL(nullptr);
@@ -165,7 +166,7 @@ int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
 }
 
-constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
 
 // Packets of no entry are copied in normal mode by the filter; in shadows-only mode the last
 // entry drops them.
@@ -178,7 +179,7 @@ const PacketAction copyActions[] = {
 const PacketAction noCopyActions[] = {
     {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts}, {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
     {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_BUMPCNT, MAJOR, inputBumps},
-    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, killPacket},                  {0, 0, nullptr},
+    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, skipPacket},                  {0, 0, nullptr},
 };
 
 }  // namespace
@@ -216,7 +217,7 @@ void processInputPackets(PacketFilter* pf, Camera* override) {
   shd.initCaps = 1;
   initGetPL(shdcappl);
   shd.actions = shd.passBoth ? copyActions : noCopyActions;
-  if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
+  if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
   freeGetPL();
   if (shd.sceneExtent > shd.worldSize)
     Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "

@@ -13,22 +13,20 @@
 
 namespace {
 
-constexpr uint32_t MAJOR = 0xFF;  // the tables compare the major type only
+constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
 
 const PacketAction pass1Actions[] = {
     {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {PAC_BUMPCNT, MAJOR, pass1BumpCnts}, {0, 0, killPacket},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {PAC_BUMPCNT, MAJOR, pass1BumpCnts}, {0, 0, skipPacket},
     {0, 0, nullptr},
 };
 
 const PacketAction pass2Actions[] = {
     {PAC_ATTRLIST, MAJOR, getALPac},   {PAC_VERTLIST, MAJOR, getVLPac}, {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {0, 0, killPacket},              {0, 0, nullptr},
+    {PAC_INDEXPOLYS, MAJOR, getPLPac}, {0, 0, skipPacket},              {0, 0, nullptr},
 };
 
 }  // namespace
-
-int killPacket(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes) ? 1 : 0; }
 
 int pass1(PolyList* cap, Stream* out, PacketHeader*, void*) {
   takeObj(cap);
@@ -68,7 +66,7 @@ void processCapFiles(PacketFilter* pf, int pass) {
   for (int i = 0; i < shd.lightKnt; ++i) {
     // Every walk runs until its include stack is empty: the cap file is its only input.
     pf->srcStream = takeObj(openCapRead(i));
-    if (filterPackets(pf, shd.actions, nullptr)) ourExit(EXIT_PASS);
+    if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
   }
   freeGetPL();
 }

@@ -14,5 +14,3 @@ void processCapFiles(PacketFilter* pf, int pass);
 
 int pass1(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
 int pass2(PolyList* cap, Stream* out, PacketHeader* hdr, void* arg);
-// Drops a packet: skips its payload; 1 when the skip fails.
-int killPacket(Stream* in, Stream* out, PacketHeader* hdr, void* arg);

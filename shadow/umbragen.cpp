@@ -30,7 +30,7 @@ constexpr ProgramInfo UMBRAGEN = {
     .name = "umbragen", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   umbragen [options] inPacFile outPacFile [match]\n"
              "options: [-I lightNum] [-s worldSize] [-N near] [-S] [-l] [-v value]\n",
-    .required = 2, .files = {FILE_IN_STD, FILE_OUT_STD, FILE_TEXT}};
+    .required = 2, .files = {FILE_IN, FILE_OUT, FILE_TEXT}};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "packet/Stream.h"
 #include "runtime/runtimeLib.h"
+#include "scene/SceneSample.h"
 #include "scene/sceneLib.h"
 
 namespace {
@@ -16,17 +17,12 @@ namespace {
 // One flat face: the corner c, the edges u and w (counterclockwise seen from the normal's side)
 // and the normal, as a closed polygon of 5 vertices of 6 values.
 float* putFace(float* v, const float c[3], const float u[3], const float w[3], const float n[3]) {
-  const float s[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
-  for (const auto& k : s) {
-    const float p[3] = {c[0] + k[0] * u[0] + k[1] * w[0], c[1] + k[0] * u[1] + k[1] * w[1], c[2] + k[0] * u[2] + k[1] * w[2]};
-    *v++ = p[0];
-    *v++ = p[1];
-    *v++ = n[0];
-    *v++ = n[1];
-    *v++ = p[2];
-    *v++ = n[2];
-  }
-  return v;
+  const float s[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  Vec3f corners[4];
+  for (int k = 0; k < 4; ++k)
+    corners[k] = {c[0] + s[k][0] * u[0] + s[k][1] * w[0], c[1] + s[k][0] * u[1] + s[k][1] * w[1],
+                  c[2] + s[k][0] * u[2] + s[k][1] * w[2]};
+  return putClosedFace(v, corners, 4, {n[0], n[1], n[2]});
 }
 
 void writeGroup(Stream* out, const uint8_t color[4], int faces, float* (*fill)(float*, int, void*), void* arg) {
@@ -34,7 +30,7 @@ void writeGroup(Stream* out, const uint8_t color[4], int faces, float* (*fill)(f
   AttrDesc* sd = getDefaultSD(SHADER_GOURAUD);
   setSdColor(sd, color);
   al->entries[0].desc = sd;
-  VertList* vl = takeObj(newVertList(5 * faces, 6, 4, VL_FLOAT, 0));
+  VertList* vl = takeObj(newVertList(5 * faces, VERT_VARS, 4, VL_FLOAT, 0));
   fill(vertFloats(vl), faces, arg);
   SimplePolys* pl = takeObj(newSimplePolys(faces, faces, 0));
   for (int i = 0; i < faces; ++i) pl->polys[i] = PolyDesc{static_cast<int16_t>(i), 0, 5, static_cast<int16_t>(5 * i)};
@@ -76,24 +72,14 @@ float* fillRow(float* v, int, void* arg) {
 }
 
 void writeLights(Stream* out) {
-  AttrList* al = takeObj(newAttrList(2, 0, 0));
-  const uint8_t warm[4] = {255, 230, 200, 0}, cool[4] = {150, 170, 255, 0};
-  al->entries[0].desc = newLightAttrDesc(warm, 0.8f, -1);
-  al->entries[1].desc = newLightAttrDesc(cool, 0.6f, -1);
-  VertList* vl = takeObj(newVertList(2, 6, 4, VL_FLOAT, 0));
-  const float values[12] = {0, 0, -0.4f, 1, 0, 0.3f, 400, 600, 0, 0, 800, 0};
-  for (int i = 0; i < 12; ++i) vertFloats(vl)[i] = values[i];
-  LightList* ll = takeObj(newLightList(2, 0, 0));
-  ll->lights[0] = LightDesc{0, 1, 0, 0, 1, 0};
-  ll->lights[1] = LightDesc{0, 1, 1, 1, 1, 1};
-  bindListsToLL(ll, al, vl);
+  const SampleLightAttr attrs[] = {{{255, 230, 200, 0}, 0.8f}, {{150, 170, 255, 0}, 0.6f}};
+  const SampleLight lights[] = {{0, {-0.4f, 1, 0.3f}, 0}, {1, {400, 600, 800}, 1}};
+  LightList* ll = takeObj(newSampleLightList(attrs, 2, lights, 2));
   if (putLLPac(out, ll, 0, 0)) {
     fprintf(stderr, "scenegen: write error\n");
     exit(1);
   }
   dropObj(ll);
-  dropObj(vl);
-  dropObj(al);
 }
 
 }  // namespace

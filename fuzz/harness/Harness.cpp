@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "packet/Packet.h"
 #include "runtime/Error.h"
 #include "runtime/Program.h"
 #include "runtime/Timer.h"
+#include "runtime/byteOrder.h"
 #include "runtime/fullIO.h"
 #include "runtime/getBytes.h"
 #include "runtime/harnessHooks.h"
@@ -134,6 +136,27 @@ void confineName(char* name, size_t room) {
   }
   // "-" stays: it is standard input, which is a file of the private directory.
   if (dotsOnly) name[0] = '_';
+}
+
+void confineIncludes(std::string& file) {
+  size_t at = 0;
+  while (file.size() - at >= 8 && at < file.size()) {
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data() + at);
+    int32_t n = getLE32s(h + 4);
+    if (n < 0) return;
+    size_t len = static_cast<size_t>(n) < file.size() - at - 8 ? static_cast<size_t>(n) : file.size() - at - 8;
+    if (h[0] == PAC_INCLUDE && len > 0) {
+      char* name = file.data() + at + 8;
+      size_t end = strnlen(name, len);
+      std::string copy(name, end);
+      copy.push_back(0);
+      confineName(copy.data(), copy.size());
+      memcpy(name, copy.data(), end);
+    }
+    at += 8 + static_cast<size_t>(n);
+    if (at & 1) ++at;
+    if (at > file.size()) return;
+  }
 }
 
 void finding(const char* fmt, ...) {

@@ -42,6 +42,11 @@ std::vector<std::string_view> splitInput(const uint8_t* data, size_t size, std::
 // device ('/', a name of dots only) is replaced, so the name stays inside the directory.
 void confineName(char* name, size_t room);
 
+// The names of the include packets of a packet file made harmless (confineName), in place.
+// Packets are placed by their lengths; a file that breaks the layout further on is confined
+// as far as it holds.
+void confineIncludes(std::string& file);
+
 // A wrong result seen by a target's own checks: the message and abort(), so the fuzzer keeps
 // the input.
 [[noreturn]] void finding(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

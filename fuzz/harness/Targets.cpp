@@ -1,6 +1,8 @@
 // The table of the fuzz targets.
 #include "fuzz/harness/Targets.h"
 
+#include <string>
+
 namespace fuzzh {
 
 namespace {
@@ -15,9 +17,21 @@ const Target TARGETS[] = {
     {"packet", PROGRAM_32BIT, fuzzPacketWalk, nullptr},
     {"scene", PROGRAM_32BIT, fuzzSceneWalk, cleanScene},
     {"umbragen", PROGRAM_32BIT, fuzzUmbragen, cleanUmbragen},
+    {"render", PROGRAM_32BIT, fuzzRender, cleanRender},
 };
 
 }  // namespace
+
+int putPacketFiles(const uint8_t* data, size_t size, const char* file, const char* include) {
+  if (size < 1) return -1;
+  auto parts = splitInput(data + 1, size - 1, FILE_SEP, 2);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string bytes(parts[i]);
+    confineIncludes(bytes);
+    putFile(i == 0 ? file : include, bytes);
+  }
+  return data[0];
+}
 
 const Target* findTarget(std::string_view name) {
   for (const Target& t : TARGETS)

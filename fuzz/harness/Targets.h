@@ -13,6 +13,11 @@ namespace fuzzh {
 // argument file and the files it names, a packet file and its includes).
 constexpr std::string_view FILE_SEP = "\n--next-file--\n";
 
+// Lays out the input of a target that reads a packet file: byte 0 is returned (-1 for an empty
+// input, which writes nothing), the rest is the file, then after FILE_SEP the file its include
+// packets may name; each is written under its name, its include names confined.
+int putPacketFiles(const uint8_t* data, size_t size, const char* file, const char* include);
+
 // A native image, read at every level it has, as rgba8 pixels, as runs with and without
 // merging and as colour-map runs; the second file is the colour map its header names.
 void fuzzNativeImage(const uint8_t* data, size_t size);
@@ -53,6 +58,12 @@ void cleanScene();
 void fuzzUmbragen(const uint8_t* data, size_t size);
 void cleanUmbragen();
 
+// A scene packet file rendered twice by the renderer at a size, field of view and ambient
+// light byte 0 chooses, without and with outlines, which may change only outline pixels; byte
+// 0 also has umbragen shadow the scene first. A second file is an include.
+void fuzzRender(const uint8_t* data, size_t size);
+void cleanRender();
+
 struct Target {
   const char* name;
   ProgramKind kind;   // the kind of program it runs the code of
@@ -60,8 +71,8 @@ struct Target {
   Cleanup cleanup;
 };
 
-// The targets by name: native, pix, png, argfile, settings, disppar, packet, scene, umbragen. Null
-// for others.
+// The targets by name: native, pix, png, argfile, settings, disppar, packet, scene, umbragen,
+// render. Null for others.
 const Target* findTarget(std::string_view name);
 
 }  // namespace fuzzh

@@ -48,29 +48,6 @@ bool refParse(std::string_view bytes, std::vector<RefPacket>* out, std::vector<s
   return true;
 }
 
-// The include names of a file, kept inside the private directory. The walk places packets as
-// refParse does; a file that breaks the layout further on is walked as far as it holds.
-void confineIncludes(std::string& file) {
-  size_t at = 0;
-  while (file.size() - at >= 8 && at < file.size()) {
-    const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data() + at);
-    int32_t n = getLE32s(h + 4);
-    if (n < 0) return;
-    size_t len = static_cast<size_t>(n) < file.size() - at - 8 ? static_cast<size_t>(n) : file.size() - at - 8;
-    if (h[0] == PAC_INCLUDE && len > 0) {
-      char* name = file.data() + at + 8;
-      size_t end = strnlen(name, len);
-      std::string copy(name, end);
-      copy.push_back(0);
-      confineName(copy.data(), copy.size());
-      memcpy(name, copy.data(), end);
-    }
-    at += 8 + static_cast<size_t>(n);
-    if (at & 1) ++at;
-    if (at > file.size()) return;
-  }
-}
-
 // Reads a payload in items of changing size, as a scene reader takes its record image and
 // then its arrays: small items through the buffer, large ones straight from the descriptor.
 int readPayload(Stream* in, Stream*, PacketHeader* hdr, void*) {
@@ -94,12 +71,10 @@ int copyPayload(Stream* in, Stream* out, PacketHeader* hdr, void*) {
   return copyItem(in, out, hdr->numBytes);
 }
 
-int skipPayload(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes); }
-
 const PacketAction READ_TABLE[] = {{0, 0, readPayload}, {0, 0, nullptr}};
 const PacketAction COPY_TABLE[] = {
     {PAC_ATTRLIST, 0xFF, copyPayload},
-    {PAC_VERTLIST, 0xFF, skipPayload},
+    {PAC_VERTLIST, 0xFF, skipPacket},
     {PAC_CAMERA, 0xFF, copyPayload},
     {0, 0, nullptr},
 };

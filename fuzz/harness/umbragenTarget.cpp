@@ -14,6 +14,7 @@
 
 #include "fuzz/harness/Targets.h"
 #include "runtime/harnessHooks.h"
+#include "runtime/runFiles.h"
 #include "packet/packetLib.h"
 #include "scene/sceneLib.h"
 #include "shadow/shadowLib.h"
@@ -33,25 +34,6 @@ bool capDirLeft() {
   while (dirent* e = readdir(d)) found = found || strncmp(e->d_name, "umbragen.", 9) == 0;
   closedir(d);
   return found;
-}
-
-// Names of include packets that could leave the private directory are made harmless.
-void confineIncludeNames(std::string& file) {
-  size_t at = 0;
-  while (file.size() >= at + 8) {
-    const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data() + at);
-    int32_t n = static_cast<int32_t>(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
-    if (n < 0) return;
-    size_t len = static_cast<size_t>(n) < file.size() - at - 8 ? static_cast<size_t>(n) : file.size() - at - 8;
-    if (h[0] == PAC_INCLUDE && len > 0) {
-      std::string name(file.data() + at + 8, strnlen(file.data() + at + 8, len));
-      name.push_back(0);
-      confineName(name.data(), name.size());
-      memcpy(file.data() + at + 8, name.data(), name.size() - 1);
-    }
-    at += 8 + static_cast<size_t>(n);
-    if (at & 1) ++at;
-  }
 }
 
 int checkPolys(PolyList* pl, Stream*, PacketHeader*, void*) {
@@ -102,17 +84,9 @@ void cleanUmbragen() {
 
 void fuzzUmbragen(const uint8_t* data, size_t size) {
   for (const char* n : {IN, INC, OUT}) dropFile(n);
-  if (size < 1) return;
-  const uint8_t ctl = data[0];
-  auto parts = splitInput(data + 1, size - 1, FILE_SEP, 2);
-  std::string scene(parts[0]);
-  confineIncludeNames(scene);
-  putFile(IN, scene);
-  if (parts.size() > 1) {
-    std::string inc(parts[1]);
-    confineIncludeNames(inc);
-    putFile(INC, inc);
-  }
+  const int first = putPacketFiles(data, size, IN, INC);
+  if (first < 0) return;
+  const uint8_t ctl = static_cast<uint8_t>(first);
 
   static const int16_t OFFSETS[] = {0, 3, -1, 32767};
   initShadowRun();

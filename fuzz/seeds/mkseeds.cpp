@@ -306,6 +306,49 @@ void umbragenSeeds() {
   plain.attrs(shaders).verts({.form = 3, .values = plainValues}).simple(plainPolys).raw(packet(40, 0, 0, "other"));
   seed("umbragen", "default-light", std::string(1, '\0') + plain.bytes());
   seed("umbragen", "match", std::string(1, '\x80') + demo.bytes());
+
+  // The renderer's scenes: the same, shadowed by umbragen first or drawn as they are, at every
+  // size, field of view and ambient light.
+  for (uint8_t ctl : {0x00, 0x01, 0x03, 0x05, 0x0f, 0x17, 0x39})
+    seed("render", "cube-ground-" + std::to_string(ctl), std::string(1, char(ctl)) + demo.bytes());
+  seed("render", "indexed", std::string(1, '\x01') + indexed.bytes());
+  seed("render", "include", std::string(1, '\x07') + includer.bytes() + SEP + mixed.bytes());
+  seed("render", "default-light", std::string(1, '\x01') + plain.bytes());
+  // Shadow polygons of both facings and of a light the scene does not have, one reaching far
+  // beyond the picture, over a square.
+  SceneBuilder volumes;
+  volumes.camera({.near = 5});
+  lights(volumes, {{0, {0, 1, 0}}});
+  Polys volumePolys;
+  std::vector<double> volumeValues =
+      polygons({{{-4, -4, 20}, {4, -4, 20}, {4, 4, 20}, {-4, 4, 20}},
+                {{-2, -2, 15}, {2, -2, 15}, {2, 2, 15}},
+                {{-2, -2, 17}, {2, 2, 17}, {2, -2, 17}},
+                {{-1e20f, 0, 30}, {1e20f, 1, 30}, {0, 1e20f, 30}},
+                {{-1, -1, 12}, {1, -1, 12}, {0, 1, 12}}},
+               {{0, 0, -1}, {0, 0, -1}, {0, 0, 1}, {0, 0, -1}, {0, 0, -1}}, &volumePolys);
+  volumePolys.polys[0].attrIdx = 0;
+  volumePolys.polys[1].attrIdx = 1;
+  volumePolys.polys[2].attrIdx = 2;
+  volumePolys.polys[3].attrIdx = 1;
+  volumePolys.polys[4].attrIdx = 3;
+  const int shadow = 6, backface = 0x10;  // the shadow shader, and its flag of a volume's far side
+  volumes.attrs({Shader{.shader = 2, .color = {200, 180, 120, 255}, .ka = 0.2f, .kd = 0.6f}, Shader{.shader = shadow},
+                 Shader{.shader = shadow, .shaderFlags = backface}, Shader{.shader = shadow, .sp = 5}});
+  volumes.verts({.values = volumeValues}).simple(volumePolys);
+  for (uint8_t ctl : {0x00, 0x06, 0x2c})
+    seed("render", "volumes-" + std::to_string(ctl), std::string(1, char(ctl)) + volumes.bytes());
+  // A shadow polygon whose first edge crosses the 16 x 12 picture from points some 10^33 away:
+  // cut to the picture in double precision, it ends 3.6e16 pixels below it.
+  SceneBuilder huge;
+  huge.camera({.near = 5});
+  lights(huge, {{0, {0, 1, 0}}});
+  Polys hugePolys;
+  std::vector<double> hugeValues = polygons(
+      {{{-26.91086196899414f, 5.879835680612263e32f, 30}, {14.344722747802734f, -1.5128780111728931e33f, 30}, {1e30f, 0, 30}}},
+      {{0, 0, -1}}, &hugePolys);
+  huge.attrs({Shader{.shader = shadow}}).verts({.values = hugeValues}).simple(hugePolys);
+  seed("render", "huge-outline", std::string(1, '\0') + huge.bytes());
 }
 
 }  // namespace

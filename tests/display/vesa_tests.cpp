@@ -85,10 +85,15 @@ class Vesa : public CardTest {
   void forget() { remove(screen.c_str()); }
 };
 
+// Where WINDOW_KORV would have given the card a mode, the failure names the setting and its modes.
+#define ASK_FOR_MODE \
+  "attachDisplay: set WINDOW_KORV to the video mode to show, its width and height: 320 200, 640 400, 640 480, " \
+  "800 600, 1024 768, 1280 1024\n"
+
 TEST_F(Vesa, TextModeAloneCannotShow) {
   std::string msg;
   EXPECT_EQ(open(nullptr, &msg), nullptr);
-  EXPECT_EQ(msg, "initDisplay: VDI does not support SVGA mode (0x0003)\n");
+  EXPECT_EQ(msg, "initDisplay: VDI does not support SVGA mode (0x0003)\n" ASK_FOR_MODE);
   EXPECT_FALSE(fileExists(screen));
 }
 
@@ -102,10 +107,10 @@ TEST_F(Vesa, WindowSettingChoosesTheMode) {
       {"640 480", "", 0x101, 640, 480},
       {"  320\t200 and more", "", 0x13, 320, 200},
       {"1280 1024", "", 0x107, 1280, 1024},
-      {"640x480", "attachDisplay: WINDOW_KORV value garbled\n", 0, 0, 0},
-      {"640", "attachDisplay: WINDOW_KORV value garbled\n", 0, 0, 0},
-      {"", "attachDisplay: WINDOW_KORV value garbled\n", 0, 0, 0},
-      {"700 500", "attachDisplay: 700 x 500 resolution - not supported\n", 0, 0, 0},
+      {"640x480", "attachDisplay: WINDOW_KORV value garbled\n" ASK_FOR_MODE, 0, 0, 0},
+      {"640", "attachDisplay: WINDOW_KORV value garbled\n" ASK_FOR_MODE, 0, 0, 0},
+      {"", "attachDisplay: WINDOW_KORV value garbled\n" ASK_FOR_MODE, 0, 0, 0},
+      {"700 500", "attachDisplay: 700 x 500 resolution - not supported\n" ASK_FOR_MODE, 0, 0, 0},
   };
   for (const Case& c : cases) {
     forget();
@@ -145,7 +150,7 @@ TEST_F(Vesa, CardBranches) {
       {"SVGA without VBE", [](VbeCard& c) { c.vbe = false; }, "640 480",
        "initDisplay: VESA BIOS Extension not present\n"},
       {"text mode without VBE", [](VbeCard& c) { c.vbe = false; }, nullptr,
-       "initDisplay: VDI does not support SVGA mode (0x0003)\n"},
+       "initDisplay: VDI does not support SVGA mode (0x0003)\n" ASK_FOR_MODE},
       {"signature", [](VbeCard& c) { memcpy(c.signature, "VBE2", 4); }, "640 480",
        "initDisplay: VESA signature block not found\n"},
       {"current mode", [](VbeCard& c) { c.failGetMode = true; }, "640 480", "initDisplay: Error reading VESA mode\n"},
@@ -695,7 +700,8 @@ TEST_F(Vesa, ScreenThatCannotBeWritten) {
   disp = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(releaseDisplay(d), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vbeClose: Error writing screen file '" + lost + "'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vbeClose: Error writing screen file '" + lost + "'\nvbeClose: No such file or directory\n");
 }
 
 TEST_F(Vesa, ScreenTheCardCannotShow) {
@@ -706,7 +712,7 @@ TEST_F(Vesa, ScreenTheCardCannotShow) {
   std::string msg;
   EXPECT_EQ(open(nullptr, &msg), nullptr);
   EXPECT_EQ(msg, "vbeOpen: the card has no mode for the 1280 x 1024 screen of '" + screen +
-                     "', it starts in text mode\ninitDisplay: VDI does not support SVGA mode (0x0003)\n");
+                     "', it starts in text mode\ninitDisplay: VDI does not support SVGA mode (0x0003)\n" ASK_FOR_MODE);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ const Kept KEPT[] = {
     {"png", "png/text-chunk-length-2gb", EXIT_READ, 4 << 20,
      "a text chunk whose length read 1.9 GB made libpng take a block of that size before "
      "finding the data missing", nullptr},
+    {"render", "render/outline-from-far-beyond", 0, 4 << 20,
+     "the outline of a shadow polygon with corners some 10^33 away was cut to the picture in double "
+     "precision, ended 3.6e16 pixels below it, and that was converted to int", nullptr},
 };
 
 void PrintTo(const Kept& k, std::ostream* os) { *os << k.target << " input " << k.file; }

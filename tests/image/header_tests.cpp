@@ -191,7 +191,8 @@ TEST_F(HeaderTest, MipTableInBothByteOrders) {
     // Written back in the file's order, unchanged in memory.
     capture();
     ASSERT_EQ(TAVputMipTable(img), 1);   // opened read-only: the write fails
-    EXPECT_EQ(messages(), "TAVputMipTable: Error writing miptable\n");
+    EXPECT_EQ(messages(), "TAVputMipTable: Error writing miptable\nTAVputMipTable: '" + path("in.tav") +
+                              "': Bad file descriptor\n");
     close(img->fd);
     img->fd = static_cast<int16_t>(open(path("in.tav").c_str(), O_RDWR));
     mt->size = 9;

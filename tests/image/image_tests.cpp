@@ -179,7 +179,9 @@ TEST_F(PixTest, FailuresReportTheirMessages) {
   EXPECT_EQ(img->rgba82fstrm(img, 3, row), 1);
   EXPECT_EQ(img->rgba82fstrm(img, 0, row), 1);
   EXPECT_EQ(messages(), "PIXopenImage: Error opening '" + missing + "'\n" +
+                            "PIXopenImage: No such file or directory\n"
                             "creatPIXImage: Error opening '" + missing + "'\n" +
+                            "creatPIXImage: No such file or directory\n"
                             "PIXopenImage: NULL image 'n'\n"
                             "creatPIXImage: NULL image 'n'\n"
                             "PIXprepReadImage: Error seek\n"

@@ -68,7 +68,7 @@ TEST_F(NativeTest, ExternalColorMapFailures) {
       {"", "TAVgetCMap: no colormap for file\n"},
       {path("rgba.tav"), "TAVgetCMap: error in colormap format 'TAVIMG_RGBA8PIX'\n"},
       {path("none.tav"), "TAVopenImage: Error opening '" + path("none.tav") +
-                             "'\nTAVgetCMap: error opening colormap\n"},
+                             "'\nTAVopenImage: No such file or directory\nTAVgetCMap: error opening colormap\n"},
       // A colour-map file that asks for a colour-map file of its own is not followed.
       {path("self.tav"), "TAVgetCMap: error in colormap format 'TAVIMG_2RUN'\n"
                          "TAVgetCMap: error opening colormap\n"},
@@ -203,7 +203,9 @@ TEST_F(NativeTest, OpenFailures) {
                         "TAVpathOpen: NULL image 'n'\n"
                         "creatTAVImage: NULL image 'n'\n"
                         "TAVopenImage: Error opening '" + path("absent") + "'\n" +
-                        "creatTAVImage: Error opening '" + path("no/dir") + "'\n");
+                        "TAVopenImage: No such file or directory\n"
+                        "creatTAVImage: Error opening '" + path("no/dir") + "'\n" +
+                        "creatTAVImage: No such file or directory\n");
 }
 
 TEST_F(NativeTest, PathOpenRetriesInTheSettingsDirectory) {
@@ -216,7 +218,7 @@ TEST_F(NativeTest, PathOpenRetriesInTheSettingsDirectory) {
   img = takeObj(newImage(IMAGE_KIND_TAV));
   capture();
   EXPECT_EQ(img->pathOpen(img, "KORV_TEST_IMGPATH", "q.tav", 0), 1);
-  EXPECT_EQ(messages(), "TAVpathOpen: Error opening 'q.tav'\n");
+  EXPECT_EQ(messages(), "TAVpathOpen: Error opening 'q.tav'\nTAVpathOpen: No such file or directory\n");
   dropObj(img);
   unsetenv("KORV_TEST_IMGPATH");
 }
@@ -475,7 +477,7 @@ TEST_F(NativeTest, CompletingTheFileCanFailAndTheImageIsStillFreed) {
   out->fd = static_cast<int16_t>(ro);
   capture();
   EXPECT_EQ(releaseImage(out), 1);
-  EXPECT_EQ(messages(), "TAVputHeader: Error writing header\n");
+  EXPECT_EQ(messages(), "TAVputHeader: Error writing header\nTAVputHeader: '" + path("out.tav") + "': Bad file descriptor\n");
   EXPECT_EQ(fcntl(ro, F_GETFD), -1);   // closed
 }
 

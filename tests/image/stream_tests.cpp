@@ -217,7 +217,10 @@ TEST_F(StreamTest, SystemFailuresEndTheRun) {
   ASSERT_GE(full, 0);
   openFileStream(w, full, 0);
   for (int i = 0; i < 256; ++i) putItem(w);
-  EXPECT_EXIT(putItem(w), testing::ExitedWithCode(1), "^fileFlush: write error \\(1024 bytes\\)\n$");
+  // A write error on an output is the write error of the code table; the file is named.
+  w->name = "out.pic";
+  EXPECT_EXIT(putItem(w), testing::ExitedWithCode(14),
+              "^fileFlush: write error \\(1024 bytes\\)\nfileFlush: 'out.pic': No space left on device\n$");
   close(full);
   freeFileStream(w);
 
@@ -225,7 +228,7 @@ TEST_F(StreamTest, SystemFailuresEndTheRun) {
   close(fd);
   fd = open(path("data").c_str(), O_WRONLY);
   r->fd = static_cast<int16_t>(fd);
-  EXPECT_EXIT(getItem(r), testing::ExitedWithCode(1), "^fileFill: read error\n$");
+  EXPECT_EXIT(getItem(r), testing::ExitedWithCode(1), "^fileFill: read error\nfileFill: Bad file descriptor\n$");
   freeFileStream(r);
 }
 

@@ -1,5 +1,6 @@
 // Packets, includes and the packet filter.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -340,7 +341,7 @@ TEST_F(FilterTest, IncludeThroughPacpathAndMissing) {
   writePacketFile(path("a.pac"), {includePacket("only_in_pacpath_7f3a.pac"), packet(1, 0, 0, "after")});
   Walk w = walk("a.pac", noActions);
   EXPECT_EQ(w.result, 1);
-  EXPECT_EQ(w.err, "openFD: Cannot open file 'only_in_pacpath_7f3a.pac'\n");
+  EXPECT_EQ(w.err, "openFD: Cannot open file 'only_in_pacpath_7f3a.pac'\nopenFD: No such file or directory\n");
   EXPECT_EQ(w.out, "");
   setenv("PACPATH", path("lib").c_str(), 1);
   w = walk("a.pac", noActions);
@@ -349,6 +350,12 @@ TEST_F(FilterTest, IncludeThroughPacpathAndMissing) {
 }
 
 TEST_F(FilterTest, IncludeLoopsEnd) {
+  // Files that are not regular ones would give bytes for ever or hold the walk up in open():
+  // refused by name, as the first file and as an include.
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
+  writePacketFile(path("zero.pac"), {packet(1, 0, 0, "z"), includePacket("/dev/zero")});
+  writePacketFile(path("fifo.pac"), {includePacket(path("fifo"))});
   writePacketFile(path("self.pac"), {packet(1, 0, 0, "s"), includePacket(path("self.pac"))});
   writePacketFile(path("x.pac"), {packet(1, 0, 0, "x"), includePacket(path("y.pac"))});
   writePacketFile(path("y.pac"), {packet(1, 0, 0, "y"), includePacket(path("x.pac"))});
@@ -362,11 +369,15 @@ TEST_F(FilterTest, IncludeLoopsEnd) {
       {"self.pac", "pacInclude: include loop: '" + path("self.pac") + "' is already being read\n"},
       {"x.pac", "pacInclude: include loop: '" + path("x.pac") + "' is already being read\n"},
       {"d0", "pacInclude: '" + path("d32") + "' nested too deeply (more than 32 files)\n"},
+      {"zero.pac", "pacInclude: '/dev/zero' is a character device, not a regular file\n"},
+      {"fifo.pac", "pacInclude: '" + path("fifo") + "' is a FIFO, not a regular file\n"},
+      {"fifo", "pacInclude: '" + path("fifo") + "' is a FIFO, not a regular file\n"},
+      {"dir", "pacInclude: '" + path("dir") + "' is a directory, not a regular file\n"},
   };
   int before = openDescriptors();
   for (const Case& c : cases) {
     Walk w = walk(c.in, noActions);
-    EXPECT_EQ(w.result, 1);
+    EXPECT_NE(w.result, 0) << c.in;   // -1: the first file was refused, no filter was made
     EXPECT_EQ(w.err, c.message);
     EXPECT_EQ(openDescriptors(), before);
   }
@@ -438,8 +449,10 @@ TEST_F(FilterTest, FilterCreation) {
     std::string message;
   } cases[] = {
       {path("in"), path("o"), "-v=1", "newPacketFilter: error parsing match string\n"},
-      {path("none"), path("o"), nullptr, "openFD: Cannot open file '" + path("none") + "'\n"},
-      {path("in"), path("no/such/dir"), nullptr, "creatFD: Cannot create file '" + path("no/such/dir") + "'\n"},
+      {path("none"), path("o"), nullptr,
+       "openFD: Cannot open file '" + path("none") + "'\nopenFD: No such file or directory\n"},
+      {path("in"), path("no/such/dir"), nullptr,
+       "creatFD: Cannot create file '" + path("no/such/dir") + "'\ncreatFD: No such file or directory\n"},
   };
   int before = openDescriptors();
   for (const Case& c : cases) {

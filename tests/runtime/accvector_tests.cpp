@@ -42,6 +42,12 @@ TEST(AccVector, GrowsByDoublingAndGivesItsBlocksBack) {
   v.reserve(2);   // never shrinks
   EXPECT_EQ(v.cap, 6);
   EXPECT_EQ(v.items[3], 3);
+  // Scratch growth doubles, or jumps to a larger need at once; entries stay.
+  v.grow(7);
+  EXPECT_EQ(v.cap, 12);
+  v.grow(30);
+  EXPECT_EQ(v.cap, 30);
+  EXPECT_EQ(v.items[3], 3);
   v.release();
   EXPECT_EQ(byteCnt, base);
 }

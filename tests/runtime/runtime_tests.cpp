@@ -386,8 +386,11 @@ TEST_F(Runtime, StandardStreamsByName) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "openFD: Cannot read and write '-'\n"
             "openFD: Cannot open file '" + dir.file("none") + "'\n"
+            "openFD: No such file or directory\n"
             "creatFD: Cannot create file '" + dir.file("no/dir") + "'\n"
-            "openFP: Cannot open file '" + dir.file("none") + "'\n");
+            "creatFD: No such file or directory\n"
+            "openFP: Cannot open file '" + dir.file("none") + "'\n"
+            "openFP: No such file or directory\n");
   EXPECT_EQ(openFP(nullptr, "-", "rb"), stdin);
   EXPECT_EQ(openFP(nullptr, "-", "wt"), stdout);
   EXPECT_EQ(creatFD("-", O_BINARY), 1);
@@ -410,9 +413,13 @@ TEST_F(Runtime, CopyFileResults) {
   EXPECT_EQ(copyFile(dir.file("src").c_str(), "/dev/full"), 14);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "copyFile: Cannot open '" + dir.file("none") + "'\n"
+            "copyFile: No such file or directory\n"
             "copyFile: Cannot create '" + dir.file("no/dst") + "'\n"
+            "copyFile: No such file or directory\n"
             "copyFile: Error reading file '" + dir.path() + "'\n"
-            "copyFile: Error writing file '/dev/full'\n");
+            "copyFile: Is a directory\n"
+            "copyFile: Error writing file '/dev/full'\n"
+            "copyFile: No space left on device\n");
 }
 
 // Scratch files and directories go at every end of the run, last made first, and a directory
@@ -446,7 +453,7 @@ TEST_F(Runtime, RunFilesGoAndOutputsStay) {
   ASSERT_EQ(symlink(dir.path().c_str(), dir.file("here").c_str()), 0);
   const std::string outAgain = dir.path() + "/./out", freshAgain = dir.file("here/fresh");
   auto writeTwice = [&](int code, bool keep) {
-    const UserFile f[] = {{out.c_str(), true, false}, {fresh.c_str(), true, false}};
+    const UserFile f[] = {{out.c_str(), USER_OUT}, {fresh.c_str(), USER_OUT}};
     guardUserFiles(f, 2);
     const std::pair<std::string, const char*> writes[] = {
         {out, "first try"}, {fresh, "first try"}, {outAgain, "second"}, {freshAgain, "new"}};
@@ -468,6 +475,72 @@ TEST_F(Runtime, RunFilesGoAndOutputsStay) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"forgotten", "fresh", "here", "out", "scratch"}));
+}
+
+// An output is anonymous while it is written, and so is standard output's private file; where
+// the file system refuses anonymous files, it is a hidden file beside the output instead, which
+// every end removes. Either way the output takes its place whole, with its permissions.
+TEST_F(Runtime, TemporariesAreAnonymousUntilKept) {
+  const std::string out = dir.file("out");
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n.push_back(e.path().filename());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "anonymous");
+    writeFile(out, "old");
+    chmod(out.c_str(), 0604);
+    auto writeOut = [&](bool keep) {
+      useNamedTemps(named);
+      const UserFile f[] = {{out.c_str(), USER_OUT}};
+      guardUserFiles(f, 1);
+      int fd = ourCreat(out.c_str());
+      if (fd < 0 || write(fd, "new", 3) != 3 || close(fd) != 0) ourExit(EXIT_WRITE);
+      // While the run goes on: the old output as it was, and beside it a hidden file or nothing.
+      std::vector<std::string> during = names();
+      const bool hidden = during.size() == 2 && during[0].compare(0, 5, ".out.") == 0;
+      if (readFile(out) != "old" || (named ? !hidden : during.size() != 1)) ourExit(99);
+      ourExit(keep ? keepRunFiles() : EXIT_WRITE);
+    };
+    EXPECT_EXIT(writeOut(false), testing::ExitedWithCode(14), "^$");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    EXPECT_EQ(readFile(out), "old");
+    EXPECT_EXIT(writeOut(true), testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+    EXPECT_EQ(readFile(out), "new");
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+  }
+  useNamedTemps(false);
+}
+
+// Code that opens files by name gets a name for "-": standard input kept whole (readable twice,
+// by two opens), and standard output's private file, copied out when the run succeeds.
+TEST_F(Runtime, NamesForTheStandardStreams) {
+  writeFile(dir.file("in"), "the input");
+  const std::string out = dir.file("stdout");
+  auto runWithStreams = [&] {
+    // A pipe, so that the input must be kept in a file of the run's.
+    int p[2];
+    if (pipe(p) != 0 || write(p[1], "the input", 9) != 9) ourExit(90);
+    close(p[1]);
+    dup2(p[0], 0);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    const UserFile f[] = {{"-", USER_IN}, {"-", USER_OUT}};
+    guardUserFiles(f, 2);
+    const char* in = stdinFileName();
+    if (!in || readFile(in) != "the input" || readFile(stdinFileName()) != "the input") ourExit(91);
+    const char* name = stdoutFileName();
+    if (!name) ourExit(92);
+    writeFile(name, "for standard output");
+    ourExit(keepRunFiles());
+  };
+  EXPECT_EXIT(runWithStreams(), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(readFile(out), "for standard output");
 }
 
 bool hookRan = false;

@@ -13,7 +13,7 @@ namespace {
 
 const char* const USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
-    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n"
+    "options: [-v value] [-p x y] [-w] [-W]\n"
     "         [-n count] [-f fraction] [-r xRes yRes]\n";
 
 // A run of a program on the skeleton: its arguments, the exit code and standard error it must
@@ -132,22 +132,26 @@ TEST_F(Skeleton, OptionValues) {
   });
 }
 
-// Starts the program on a long wait, sends it Ctrl-C once its options are read, and returns
-// its wait status.
+// Starts the program waiting in a read of a standard input that never ends, sends it Ctrl-C
+// once its options are read, and returns its wait status.
 int interruptedStatus(const TempDir& dir, const char* program) {
   writeFile(dir.file("in"), "x");
-  int errPipe[2];
+  int errPipe[2], inPipe[2];
   EXPECT_EQ(pipe(errPipe), 0);
+  EXPECT_EQ(pipe(inPipe), 0);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(errPipe[1], 2);
+    dup2(inPipe[0], 0);
     close(errPipe[0]);
+    close(inPipe[1]);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     std::string path = programPath(program);
-    execl(path.c_str(), path.c_str(), "-w", "20", "in", "out", static_cast<char*>(nullptr));
+    execl(path.c_str(), path.c_str(), "-w", "in", "out", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(errPipe[1]);
+  close(inPipe[0]);
   char buf[16] = {};
   EXPECT_EQ(read(errPipe[0], buf, 8), 8);   // "waiting\n": the options are read
   EXPECT_STREQ(buf, "waiting\n");
@@ -155,6 +159,7 @@ int interruptedStatus(const TempDir& dir, const char* program) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(errPipe[0]);
+  close(inPipe[1]);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // A small program on the main skeleton of every tool: begin stamp, argument files, options
 // (unchecked values with -v and -p, checked ones with -n, -f and -r), usage and banner, the work
-// (a file copy; -W makes the output before the wait, for the tests of interrupted runs), end stamp. The runtime's end-to-end tests run it,
+// (a file copy; -w first waits in a read of standard input until it ends, -W the same with the
+// output made, for the tests of interrupted runs), end stamp. The runtime's end-to-end tests run it,
 // and it stands in for the programs in a quick check of a new build. Built a second time as
 // skelshadow, the shadow generator's kind of program, which takes an optional match text
 // after its two file names.
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage:   skeltool [options] inFile outFile\n"
-    "options: [-v value] [-p x y] [-w seconds] [-W seconds]\n"
+    "options: [-v value] [-p x y] [-w] [-W]\n"
     "         [-n count] [-f fraction] [-r xRes yRes]\n";
 
 }  // namespace
@@ -33,7 +34,7 @@ constexpr ProgramInfo SKELTOOL = {
 
 int main(int argc, char** argv) {
   startProgram(SKELTOOL, argc, argv);
-  int waitSecs = 0;
+  bool wait = false;
   bool outputFirst = false;   // -W: the wait comes with the output made
   while (char letter = nextOption()) {
     switch (letter) {
@@ -57,11 +58,10 @@ int main(int argc, char** argv) {
         break;
       }
       case 'w':
-        waitSecs = uncheckedInt(optionValue());
+        wait = true;
         break;
       case 'W':
-        waitSecs = uncheckedInt(optionValue());
-        outputFirst = true;
+        wait = outputFirst = true;
         break;
       default:
         unknownOption();
@@ -75,9 +75,12 @@ int main(int argc, char** argv) {
     if (fd < 0) ourExit(EXIT_OPEN_OUT);
     close(fd);
   }
-  if (waitSecs > 0) {
+  if (wait) {
+    // A read is where the programs wait, and where Ctrl-C is taken.
     Error("waiting\n");
-    sleep(static_cast<unsigned>(waitSecs));
+    char c;
+    while (readFull(0, &c, 1) > 0) {
+    }
   }
   int rc = copyFile(names[0], names[1]);
   if (rc) ourExit(rc);

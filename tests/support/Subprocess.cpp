@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,45 @@ RunResult runProgram(const std::string& path, const std::vector<std::string>& ar
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+namespace {
+
+// The /proc names of descriptors of pid open on unnamed files in dir, one for each file.
+std::vector<std::string> unnamedDescriptors(int pid, const std::string& dir) {
+  std::vector<std::string> found;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::error_code ec;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string deleted = " (deleted)";
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    std::error_code lec;
+    const std::string target = std::filesystem::read_symlink(e.path(), lec).string();
+    if (!lec && target.compare(0, dir.size() + 1, dir + "/") == 0 && target.size() > deleted.size() &&
+        target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0) {
+      struct stat st;
+      if (stat(e.path().c_str(), &st) != 0) continue;
+      const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      found.push_back(e.path().string());
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+int unnamedFilesIn(int pid, const std::string& dir) { return static_cast<int>(unnamedDescriptors(pid, dir).size()); }
+
+std::vector<long long> unnamedFileSizes(int pid, const std::string& dir) {
+  std::vector<long long> sizes;
+  for (const std::string& fd : unnamedDescriptors(pid, dir)) {
+    struct stat st;
+    if (stat(fd.c_str(), &st) == 0) sizes.push_back(st.st_size);
+  }
+  std::sort(sizes.rbegin(), sizes.rend());
+  return sizes;
 }
 
 std::string programPath(const std::string& name) { return std::string(KORV_BIN_DIR) + "/" + name; }

@@ -23,6 +23,14 @@ struct RunOptions {
 RunResult runProgram(const std::string& path, const std::vector<std::string>& args,
                      const RunOptions& opts = {});
 
+// How many files a running process holds open in dir without a name there: anonymous temporary
+// files (an output being written, cap files), or files removed while open. For tests that wait
+// until a run has made its files.
+int unnamedFilesIn(int pid, const std::string& dir);
+
+// The sizes of those files, largest first.
+std::vector<long long> unnamedFileSizes(int pid, const std::string& dir);
+
 // The full path of a built program ("scalepic" -> <build>/bin/scalepic).
 std::string programPath(const std::string& name);
 

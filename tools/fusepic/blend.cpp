@@ -341,13 +341,11 @@ int countSingleKernels() {
   return n;
 }
 
-BlendKernel blendKernelList[3] = {{"plain", blendEqualRunsPlain}, {"sse2", blendEqualRunsSse2}, {}};
+// Every kernel, the ones this processor may lack last.
+const BlendKernel blendKernelList[3] = {
+    {"plain", blendEqualRunsPlain}, {"sse2", blendEqualRunsSse2}, {"avx2", blendEqualRunsAvx2}};
 
-int countBlendKernels() {
-  int n = 2;
-  if (__builtin_cpu_supports("avx2")) blendKernelList[n++] = {"avx2", blendEqualRunsAvx2};
-  return n;
-}
+int countBlendKernels() { return __builtin_cpu_supports("avx2") ? 3 : 2; }
 
 }  // namespace
 

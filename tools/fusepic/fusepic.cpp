@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         takePair(&backBy);
         break;
       case 's':
+        // The screen file is written too: none of the run's other files.
+        if (!show.on) addSideOutput(getDefault("SCREEN_KORV", "korvscreen.png"));
         show.on = 1;
         break;
       case 'T':

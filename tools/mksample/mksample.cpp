@@ -61,7 +61,7 @@ void writePicture(const char* name, int w, int h, void (*row)(uint8_t*, int, int
 constexpr ProgramInfo MKSAMPLE = {
     .name = "mksample", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   mksample [-r xRes yRes] backPngFile forePngFile\n",
-    .required = 2, .files = {FILE_OUT_STD, FILE_OUT_STD}};
+    .required = 2, .files = {FILE_OUT, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(MKSAMPLE, argc, argv);

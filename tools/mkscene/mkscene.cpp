@@ -3,54 +3,30 @@
 // beside it. The cube is opaque (a grey shadow), the ground is a tinted, half-transparent shader.
 #include <unistd.h>
 
-#include <cmath>
-#include <utility>
-
 #include "packet/packetLib.h"
 #include "runtime/runtimeLib.h"
+#include "scene/SceneSample.h"
 #include "scene/sceneLib.h"
 
 namespace {
 
-struct P {
-  float x, y, z;
-};
-
-P sub(P a, P b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-P cross(P a, P b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(P a, P b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The scene stands in front of the viewer, in the coordinates umbragen and pac2pic work in: the
 // eye at the origin looking along +z, y up. Its own numbers below put the ground in the plane
 // y = 0 around the origin; seen from here it lies 4.5 below the eye, its middle 15 ahead.
-constexpr P PLACE = {0, -4.5f, 15};
-P placed(P p) { return {p.x + PLACE.x, p.y + PLACE.y, p.z + PLACE.z}; }
-
-// A vertex of 6 floats: x, y, nx, ny, z, nz.
-void put6(float* v, P p, P n) {
-  v[0] = p.x;
-  v[1] = p.y;
-  v[2] = n.x;
-  v[3] = n.y;
-  v[4] = p.z;
-  v[5] = n.z;
-}
+constexpr Vec3f PLACE = {0, -4.5f, 15};
+Vec3f placed(Vec3f p) { return {p.x + PLACE.x, p.y + PLACE.y, p.z + PLACE.z}; }
 
 struct Quad {
-  P c[4];
-  P n;
+  Vec3f c[4];
+  Vec3f n;
   int16_t attr;
 };
 
 // A quadrilateral wound counterclockwise seen from the side out points to, with its unit normal.
-Quad facing(P a, P b, P c, P d, P out, int16_t attr) {
-  P n = cross(sub(b, a), sub(c, a));
-  if (dot(n, out) < 0) {
-    std::swap(b, d);
-    n = {-n.x, -n.y, -n.z};
-  }
-  float len = std::sqrt(dot(n, n));
-  return {{a, b, c, d}, {n.x / len, n.y / len, n.z / len}, attr};
+Quad facing(Vec3f a, Vec3f b, Vec3f c, Vec3f d, Vec3f out, int16_t attr) {
+  Quad q{{a, b, c, d}, {}, attr};
+  q.n = turnToward(q.c, 4, out);
+  return q;
 }
 
 void failWrite() {
@@ -63,7 +39,7 @@ void failWrite() {
 constexpr ProgramInfo MKSCENE = {
     .name = "mkscene", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   mkscene outPacFile\n",
-    .required = 1, .files = {FILE_OUT_STD}};
+    .required = 1, .files = {FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(MKSCENE, argc, argv);
@@ -81,18 +57,10 @@ int main(int argc, char** argv) {
   if (putCameraPac(out, cam, 0, 0)) failWrite();
   dropObj(cam);
 
-  // The lights: directional (its direction toward the light in values 2, 3, 5) and positional
-  // (its position in values 0, 1, 4).
-  AttrList* lal = takeObj(newAttrList(1, 0, 0));
-  const uint8_t white[4] = {255, 255, 255, 0};
-  lal->entries[0].desc = newLightAttrDesc(white, 1.0f, -1);
-  VertList* lvl = takeObj(newVertList(2, 6, 4, VL_FLOAT, 0));
-  put6(vertFloats(lvl), {0, 0, 0}, {0.4f, 1, 0.3f});
-  put6(vertFloats(lvl) + 6, placed({-6, 9, 2}), {0, 0, 0});
-  LightList* ll = takeObj(newLightList(2, 0, 0));
-  bindListsToLL(ll, lal, lvl);
-  ll->lights[0] = LightDesc{0, 1, 0, 0, 1, 0};
-  ll->lights[1] = LightDesc{0, 1, LIGHT_POSITIONAL, 0, 1, 1};
+  // The lights: one directional and one positional, white, sharing their attribute.
+  const SampleLightAttr white{{255, 255, 255, 0}, 1.0f};
+  const SampleLight lights[] = {{0, {0.4f, 1, 0.3f}, 0}, {LIGHT_POSITIONAL, placed({-6, 9, 2}), 0}};
+  LightList* ll = takeObj(newSampleLightList(&white, 1, lights, 2));
   if (putLLPac(out, ll, 0, 0)) failWrite();
 
   // The shaders: the ground half transparent and tinted, the cube opaque.
@@ -117,11 +85,13 @@ int main(int argc, char** argv) {
   q[6] = facing({lo, bottom, hi}, {hi, bottom, hi}, {hi, top, hi}, {lo, top, hi}, {0, 0, 1}, 1);
 
   // One simple polygon list; each polygon is closed (its first vertex again at the end).
-  VertList* vl = takeObj(newVertList(7 * 5, 6, 4, VL_FLOAT, 0));
+  VertList* vl = takeObj(newVertList(7 * 5, VERT_VARS, 4, VL_FLOAT, 0));
   SimplePolys* pl = takeObj(newSimplePolys(7, 7, 0));
   float* v = vertFloats(vl);
   for (int k = 0; k < 7; ++k) {
-    for (int c = 0; c < 5; ++c, v += 6) put6(v, placed(q[k].c[c % 4]), q[k].n);
+    Vec3f corners[4];
+    for (int c = 0; c < 4; ++c) corners[c] = placed(q[k].c[c]);
+    v = putClosedFace(v, corners, 4, q[k].n);
     pl->polys[k] = PolyDesc{static_cast<int16_t>(k), q[k].attr, 5, static_cast<int16_t>(5 * k)};
   }
   if (putVertListPac(out, vl, 0) || putPolyListPac(out, pl, 0)) failWrite();
@@ -132,7 +102,5 @@ int main(int argc, char** argv) {
   dropObj(vl);
   dropObj(al);
   dropObj(ll);
-  dropObj(lvl);
-  dropObj(lal);
   endProgram(EXIT_OK);
 }

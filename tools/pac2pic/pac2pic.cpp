@@ -9,14 +9,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "image/imageLib.h"
+#include "render/Frame.h"
+#include "render/walks.h"
 #include "runtime/regularFile.h"
 #include "runtime/runtimeLib.h"
-#include "tools/pac2pic/Frame.h"
-#include "tools/pac2pic/walks.h"
 
 namespace {
 
@@ -25,22 +26,44 @@ constexpr ProgramInfo PAC2PIC = {
     .usage = "Usage:   pac2pic [-r xRes yRes] [-f fov] [-a ambient] [-V] [-T title] inPacFile outImgFile\n",
     .required = 2, .files = {FILE_IN, FILE_OUT}};
 
-// The scene is read three times over: standard input or a FIFO would give its bytes only once
-// (and a FIFO without a writer would hold the run up for ever). A file that cannot be opened
-// is left to the scene reader, which says so.
-void checkSceneFile(const char* name) {
+// The name the scene is read by, three times over: a regular file, or for "-" standard input
+// kept whole in a private file (a FIFO or a pipe would give its bytes only once, and a FIFO
+// without a writer would hold the run up for ever). A file that cannot be opened is left to the
+// scene reader, which says so.
+const char* sceneFile(const char* name) {
   if (strcmp(name, "-") == 0) {
-    Error("pac2pic: the scene is read three times over and cannot come from standard input\n");
-    ourExit(EXIT_OPEN_IN);
+    const char* kept = stdinFileName();
+    if (!kept) {
+      Error("pac2pic: Error reading '-'\n");
+      errorReason("pac2pic", errno);
+      ourExit(EXIT_OPEN_IN);
+    }
+    return kept;
   }
   const int fd = open(name, O_RDONLY | O_REGULAR_CHECK);
-  if (fd < 0) return;
+  if (fd < 0) return name;
   const char* kind = notRegular(fd);
   close(fd);
   if (kind) {
     Error("pac2pic: '%s' is %s, not a regular file\n", name, kind);
     ourExit(EXIT_OPEN_IN);
   }
+  return name;
+}
+
+// The buffers of the picture are the run's memory: a size that would take them past the limit
+// (PICMEM_KORV, in MiB, default 2 GiB) is refused before anything is made.
+uint64_t checkMemory(Resolution res) {
+  const uint64_t limit = settingMiB("PICMEM_KORV", 2048) << 20;
+  const uint64_t need = frameBytes(res.x, res.y) + countBytes(res.x, res.y);
+  if (need > limit) {
+    Error("pac2pic: a %ld x %ld picture needs %ld MiB for its buffers (with one light's shadows), above the %ld MiB "
+          "limit (PICMEM_KORV)\n",
+          static_cast<long>(res.x), static_cast<long>(res.y), static_cast<long>((need + (1 << 20) - 1) >> 20),
+          static_cast<long>(limit >> 20));
+    ourExit(EXIT_RESOURCE);
+  }
+  return limit;
 }
 
 void writePicture(const Frame& f, const char* outName, const char* title) {
@@ -90,6 +113,8 @@ int main(int argc, char** argv) {
   }
 
   checkResolution(res, IMG_MAX_RES);
+  // A picture the image tools can read back (a line of its pixels in one of their blocks).
+  checkLineWidth("output", res.x, LINE_PIXELS, IMAGE_TOOL_BLOCK);
   if (!(fov > 0.0 && fov < 180.0)) {
     Error("pac2pic: field of view out of range (%g)\n", fov);
     usage();
@@ -98,12 +123,13 @@ int main(int argc, char** argv) {
     Error("pac2pic: ambient out of range (%g)\n", settings.ambient);
     usage();
   }
+  const uint64_t budget = checkMemory(res);
   const char* const* names = beginWork();
-  checkSceneFile(names[0]);
+  const char* scene = sceneFile(names[0]);
 
   Frame frame;
-  initFrame(frame, res.x, res.y, fov);
-  renderScene(names[0], frame, settings);
+  initFrame(frame, res.x, res.y, fov, budget);
+  renderScene(scene, frame, settings);
   // The output is made only now, once the whole scene has been read.
   writePicture(frame, names[1], title);
   freeFrame(frame);

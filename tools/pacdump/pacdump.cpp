@@ -3,6 +3,7 @@
 // with -r every record in full. A damaged packet stops the listing with its offset.
 #include "pacdump.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,96 +16,82 @@ namespace {
 constexpr ProgramInfo PACDUMP = {
     .name = "pacdump", .kind = PROGRAM_32BIT, .version = VERSION_SCENE,
     .usage = "Usage:   pacdump [-r] inPacFile\n",
-    .required = 1, .files = {FILE_IN_STD}};
+    .required = 1, .files = {FILE_IN}, .listsToStdout = true};
 
 constexpr int COLUMNS = 39;  // the width of the columns before the record
 
-// The names of the files being included, innermost last.
-char* included[PACINCLUDE_MAXDEPTH];
-int depth = 0;
+using pacdump::Listing;
 
-[[noreturn]] void damaged(long offset) {
+[[noreturn]] void damaged(int64_t offset, int code) {
   fflush(stdout);
-  Error("pacdump: damaged packet at offset %ld\n", offset);
-  ourExit(EXIT_READ);
+  Error("pacdump: damaged packet at offset %lld\n", static_cast<long long>(offset));
+  ourExit(code ? code : EXIT_READ);
 }
 
-// Follows the include packet whose header has been read: its name, then the file in its place.
-void include(PacketFilter* pf, Stream* s, const PacketHeader* hdr, long offset) {
-  const int32_t n = hdr->numBytes;
-  const uint8_t* p = n > 0 && n <= s->bufSize ? nextFetchItem(s, static_cast<uint32_t>(n)) : nullptr;
-  if (n > 0 && (!p || !memchr(p, 0, static_cast<size_t>(n)))) {
-    printf("include\n");
-    if (!p && !(s->flags & STREAM_ERROR))
-      Error("pacdump: the name of the include packet cannot be read\n");
-    else if (p)
-      Error("pacdump: include file name without NUL byte\n");
-    damaged(offset);
-  }
-  if (n == 0 || p[0] == 0) {
+// The columns of a packet's line, before the record's kind and summary.
+void listPacket(void* arg, const PacketHeader* hdr, int64_t offset, int depth) {
+  static_cast<Listing*>(arg)->indent = 2 * depth;
+  printf("%*s%8lld %5d %5d %6d %9ld  ", 2 * depth, "", static_cast<long long>(offset), hdr->tag.major, hdr->tag.minor,
+         hdr->tag.value, static_cast<long>(hdr->numBytes));
+}
+
+// An include packet: its name, kept for the end of the file.
+void listInclude(void* arg, const char* name, int depth) {
+  if (!name) {
     printf("include of no file\n");
-    if (n > 0) advanceStream(s, n);
     return;
   }
-  size_t len = strlen(reinterpret_cast<const char*>(p));
-  char* name = static_cast<char*>(getBytes(len + 1));
-  memcpy(name, p, len + 1);
-  advanceStream(s, n);
   printf("include \"%s\"\n", name);
-  if (pacInclude(pf, name)) {
-    fflush(stdout);
-    Error("pacdump: the include packet at offset %ld cannot be followed\n", offset);
-    ourExit(EXIT_OPEN_IN);
-  }
-  included[depth++] = name;
+  const size_t len = strlen(name);
+  char* copy = static_cast<char*>(getBytes(len + 1));
+  memcpy(copy, name, len + 1);
+  static_cast<Listing*>(arg)->included[depth] = copy;
 }
 
-// The walk over the file and its includes.
-void listPackets(PacketFilter* pf) {
-  for (;;) {
-    Stream* s = pf->srcStream;
-    // A header starts at an even offset, after the pad byte of an odd payload.
-    const long offset = static_cast<long>(static_cast<uint32_t>(s->totBytes) + 1u) & ~1L;
-    PacketHeader hdr;
-    const int got = getPacketHeader(s, &hdr);
-    if (got < 0) damaged(offset);
-    if (got > 0) {
-      if (popSrcStream(pf)) return;
-      // The end of an included file, at the depth of its packets.
-      char* name = included[--depth];
-      printf("%*s%*send of \"%s\"\n", 2 * (depth + 1), "", COLUMNS, "", name);
-      freeBytes(name);
-      continue;
-    }
-    printf("%*s%8ld %5d %5d %6d %9ld  ", 2 * depth, "", offset, hdr.tag.major, hdr.tag.minor, hdr.tag.value,
-           static_cast<long>(hdr.numBytes));
-    // The columns, then the record's kind and summary.
-    if (hdr.tag.major == PAC_INCLUDE) {
-      include(pf, s, &hdr, offset);
-      continue;
-    }
-    const uint32_t start = static_cast<uint32_t>(s->totBytes);
-    pacdump::indent = 2 * depth;
-    if (pacdump::showPacket(s, &hdr)) {
-      printf("damaged\n");
-      damaged(offset);
-    }
-    // Every reader takes its payload whole, or fails; a skip that went past the end of the file
-    // is found by looking at the next byte.
-    if (s->bufCnt == 0) nextFetchItem(s, 1);
-    if ((s->flags & STREAM_ERROR) || static_cast<uint32_t>(s->totBytes) - start != static_cast<uint32_t>(hdr.numBytes))
-      damaged(offset);
-  }
+// The end of an included file, at the depth of its packets.
+void listIncludeEnd(void* arg, int depth) {
+  char*& name = static_cast<Listing*>(arg)->included[depth - 1];
+  printf("%*s%*send of \"%s\"\n", 2 * depth, "", COLUMNS, "", name);
+  freeBytes(name);
+  name = nullptr;
 }
+
+// A damaged packet stops the listing with its offset.
+void listFault(void* arg, PacketFault fault, const PacketHeader*, int64_t offset) {
+  switch (fault) {
+    case PF_NAME_UNREAD:
+    case PF_NAME_CUT:
+    case PF_NAME_NO_NUL:
+      printf("include\n");
+      if (fault == PF_NAME_UNREAD) Error("pacdump: the name of the include packet cannot be read\n");
+      if (fault == PF_NAME_NO_NUL) Error("pacdump: include file name without NUL byte\n");
+      break;
+    case PF_INCLUDE_OPEN:
+      fflush(stdout);
+      Error("pacdump: the include packet at offset %lld cannot be followed\n", static_cast<long long>(offset));
+      ourExit(EXIT_OPEN_IN);
+    case PF_HANDLER:
+      printf("damaged\n");
+      break;
+    case PF_HEADER:
+    case PF_PAYLOAD:
+      break;
+  }
+  damaged(offset, static_cast<Listing*>(arg)->damageCode);
+}
+
+constexpr PacketObserver LISTING = {listPacket, listInclude, listIncludeEnd, listFault};
+constexpr PacketAction SHOW_ALL[] = {{0, 0, pacdump::showPacket}, {0, 0, nullptr}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   startProgram(PACDUMP, argc, argv);
+  Listing listing{};
   while (char letter = nextOption()) {
     switch (letter) {
       case 'r':
-        pacdump::full = true;
+        listing.full = true;
         break;
       default:
         unknownOption();
@@ -116,11 +103,13 @@ int main(int argc, char** argv) {
   if (!pf) ourExit(EXIT_OPEN_IN);
   pacdump::initReaders();
   printf("%8s %5s %5s %6s %9s  %s\n", "offset", "major", "minor", "value", "length", "record");
-  listPackets(pf);
+  // Every failure ends the run in listFault.
+  observePackets(pf, SHOW_ALL, &listing, &LISTING);
   pacdump::freeReaders();
   freePacketFilter(pf);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Error("pacdump: Error writing standard output\n");
+    errorReason("pacdump", errno);
     ourExit(EXIT_WRITE);
   }
   endProgram(EXIT_OK);

@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "pacdump.h"
+#include "runtime/Error.h"
 #include "runtime/Object.h"
 #include "scene/sceneLib.h"
 
 namespace pacdump {
-
-bool full = false;
-int indent = 0;
 
 namespace {
 
@@ -54,7 +52,7 @@ const char* descName(const AttrDesc* d) {
   }
 }
 
-void showDesc(int i, const AttrDesc* d) {
+void showDesc(int indent, int i, const AttrDesc* d) {
   printf("%*s    attribute %d: ", indent, "", i);
   if (!d) {
     printf("empty\n");
@@ -67,7 +65,16 @@ void showDesc(int i, const AttrDesc* d) {
   }
 }
 
-int showAL(AttrList* al, Stream*, PacketHeader*, void*) {
+const Listing& listingOf(void* arg) { return *static_cast<const Listing*>(arg); }
+
+// A list whose attributes do not resolve is damaged, as it is for the renderer: after the
+// lookup's message the listing stops with the code of a bad attribute index.
+int unresolved(void* arg) {
+  static_cast<Listing*>(arg)->damageCode = EXIT_ATTRTYPE;
+  return 1;
+}
+
+int showAL(AttrList* al, Stream*, PacketHeader*, void* arg) {
   static const char* const KINDS[] = {"shader", "table", "light", "empty"};
   int counts[4] = {};
   for (int i = 0; i < al->numAttrs; ++i) {
@@ -82,60 +89,43 @@ int showAL(AttrList* al, Stream*, PacketHeader*, void*) {
     sep = ", ";
   }
   printf("%s\n", al->numAttrs ? ")" : "");
-  if (full)
-    for (int i = 0; i < al->numAttrs; ++i) showDesc(i, al->entries[i].desc);
+  if (listingOf(arg).full)
+    for (int i = 0; i < al->numAttrs; ++i) showDesc(listingOf(arg).indent, i, al->entries[i].desc);
   return 0;
 }
 
-// Whether the list's values have the width of its numeric form, and so can be shown as numbers.
-bool formWidth(const VertList* vl) {
-  return formName(vl->type) && vl->varSize == (vl->type == VL_SHORT ? 2 : 4);
-}
-
-void showValue(const VertList* vl, const uint8_t* p) {
-  int32_t i32;
-  int16_t i16;
-  float f;
-  switch (formWidth(vl) ? vl->type : 0) {
-    case VL_FIXED:
-      memcpy(&i32, p, 4);
-      printf(" %g", i32 / 65536.0);
-      break;
-    case VL_FLOAT:
-      memcpy(&f, p, 4);
-      printf(" %g", static_cast<double>(f));
-      break;
-    case VL_SHORT:
-      memcpy(&i16, p, 2);
-      printf(" %d", i16);
-      break;
-    default:
-      printf(" ");
-      hex(p, vl->varSize);
-      break;
+// One value: a number when the list's values fit their form, else the bytes of the file.
+void showValue(const VertList* vl, int i, int k) {
+  if (!vertNumeric(vl)) {
+    printf(" ");
+    hex(static_cast<const uint8_t*>(vl->data) + (static_cast<size_t>(i) * vl->numVars + k) * vl->varSize, vl->varSize);
+  } else if (vl->type == VL_SHORT) {
+    printf(" %d", static_cast<int>(vertValue(vl, i, k)));
+  } else {
+    printf(" %g", vertValue(vl, i, k));
   }
 }
 
-int showVL(VertList* vl, Stream*, PacketHeader*, void*) {
-  const char* form = formName(vl->type);
+int showVL(VertList* vl, Stream*, PacketHeader*, void* arg) {
   printf("vertex list: %d %s x %d ", vl->numVerts, plural(vl->numVerts, "vertex", "vertices"), vl->numVars);
   const char* values = plural(vl->numVars, "value", "values");
-  if (formWidth(vl))
-    printf("%s %s\n", form, values);
+  if (vertNumeric(vl))
+    printf("%s %s\n", formName(vl->type), values);
   else
     printf("%s of type %d, %d bytes each\n", values, vl->type, vl->varSize);
-  if (!full) return 0;
-  const uint8_t* p = static_cast<const uint8_t*>(vl->data);
+  const Listing& l = listingOf(arg);
+  if (!l.full) return 0;
   for (int i = 0; i < vl->numVerts; ++i) {
-    printf("%*s    vertex %d:", indent, "", i);
-    for (int v = 0; v < vl->numVars; ++v, p += vl->varSize) showValue(vl, p);
+    printf("%*s    vertex %d:", l.indent, "", i);
+    for (int k = 0; k < vl->numVars; ++k) showValue(vl, i, k);
     printf("\n");
   }
   return 0;
 }
 
-int showPL(PolyList* pl, Stream*, PacketHeader*, void*) {
+int showPL(PolyList* pl, Stream*, PacketHeader*, void* arg) {
   ObjHolder<PolyList> held(pl);
+  if (pl->vertList && !polyAttrsResolve(pl)) return unresolved(arg);
   const bool indexed = pl->type == PL_INDEXED;
   const IndexPolys* ip = static_cast<const IndexPolys*>(pl);
   printf("%s polygon list: %d %s", indexed ? "indexed" : "simple", pl->numPolys,
@@ -143,10 +133,11 @@ int showPL(PolyList* pl, Stream*, PacketHeader*, void*) {
   if (indexed) printf(", %d vertex %s", ip->numVertNums, plural(ip->numVertNums, "number", "numbers"));
   if (HomArray* fa = pl->facetArray) printf(", facet array of %d %s", fa->count, plural(fa->count, "entry", "entries"));
   printf("%s\n", pl->vertList ? "" : UNBOUND);
-  if (!full) return 0;
+  const Listing& l = listingOf(arg);
+  if (!l.full) return 0;
   for (int i = 0; i < pl->numPolys; ++i) {
     const PolyDesc& d = pl->polys[i];
-    printf("%*s    polygon %d: number %d, attribute %d, ", indent, "", i, d.polyNum, d.attrIdx);
+    printf("%*s    polygon %d: number %d, attribute %d, ", l.indent, "", i, d.polyNum, d.attrIdx);
     if (!indexed) {
       printf("%d %s from %d\n", d.numVerts, plural(d.numVerts, "vertex", "vertices"), d.firstVert);
       continue;
@@ -165,41 +156,44 @@ int showPL(PolyList* pl, Stream*, PacketHeader*, void*) {
 
 // The light's position or direction, when its vertex list holds float vertices of 6 values.
 void showLight(const LightList* ll, const LightDesc& l) {
-  const bool positional = l.flags & LIGHT_POSITIONAL;
-  printf("%s", positional ? "positional " : "directional ");
-  VertList* vl = ll->vertList;
+  printf("%s", isPositional(l) ? "positional " : "directional ");
+  const VertList* vl = ll->vertList;
   if (!vl || vl->type != VL_FLOAT || vl->varSize != 4 || vl->numVars < LIGHT_VERTEX_VARS) {
     printf("(vertex %d)", l.vertIdx);
     return;
   }
-  const float* v = vertFloats(vl) + l.vertIdx * vl->numVars;
-  float vec[3] = {v[positional ? 0 : 2], v[positional ? 1 : 3], v[positional ? 4 : 5]};
+  const Vec3f v = lightVector(l, floatVert(vl, l.vertIdx));
+  const float vec[3] = {v.x, v.y, v.z};
   printVec(vec);
 }
 
-int showLL(LightList* ll, Stream*, PacketHeader*, void*) {
+int showLL(LightList* ll, Stream*, PacketHeader*, void* arg) {
+  if (ll->vertList && !lightAttrsResolve(ll)) return unresolved(arg);
   printf("light list: %d %s", ll->numLights, plural(ll->numLights, "light", "lights"));
   for (int i = 0; i < ll->numLights; ++i) {
     printf(i ? ", " : ": ");
     showLight(ll, ll->lights[i]);
   }
   printf("%s\n", ll->vertList ? "" : UNBOUND);
-  if (!full) return 0;
+  const Listing& listing = listingOf(arg);
+  if (!listing.full) return 0;
   for (int i = 0; i < ll->numLights; ++i) {
     const LightDesc& l = ll->lights[i];
-    printf("%*s    light %d: flags 0x%x, attribute %d, vertex %d, spares %d %d %d\n", indent, "", i, l.flags, l.attrIdx,
+    printf("%*s    light %d: flags 0x%x, attribute %d, vertex %d, spares %d %d %d\n", listing.indent, "", i, l.flags, l.attrIdx,
            l.vertIdx, l.spareA, l.spareB, l.spareC);
   }
   return 0;
 }
 
-int showCAM(Camera* c, Stream*, PacketHeader*, void*) {
+int showCAM(Camera* c, Stream*, PacketHeader*, void* arg) {
   printf("camera: eye ");
   printVec(c->eye);
   printf(", look-at %s", (c->flags & CAM_LOOKDIR) ? "direction " : "");
   printVec(c->lookAt);
   printf(", near %g\n", static_cast<double>(c->near));
-  if (!full) return 0;
+  const Listing& l = listingOf(arg);
+  if (!l.full) return 0;
+  const int indent = l.indent;
   printf("%*s    type %d, flags 0x%x, up ", indent, "", c->type, c->flags);
   printVec(c->up);
   printf(", projValue %g, valueA %g, valueB %g\n", static_cast<double>(c->projValue), static_cast<double>(c->valueA),
@@ -213,37 +207,37 @@ int showCAM(Camera* c, Stream*, PacketHeader*, void*) {
   return 0;
 }
 
-void showEntries(const HomArray* a) {
-  if (!full) return;
+void showEntries(const Listing& l, const HomArray* a) {
+  if (!l.full) return;
   for (int i = 0; i < a->count; ++i) {
-    printf("%*s    entry %d: ", indent, "", i);
+    printf("%*s    entry %d: ", l.indent, "", i);
     hex(HAEntryPtr(a, i), a->entrySize);
     printf("\n");
   }
 }
 
-int showFA(HomArray* a, Stream*, PacketHeader*, void*) {
+int showFA(HomArray* a, Stream*, PacketHeader*, void* arg) {
   printf("facet array: %d %s of %d bytes\n", a->count, plural(a->count, "entry", "entries"), a->entrySize);
-  showEntries(a);
+  showEntries(listingOf(arg), a);
   return 0;
 }
 
 // A polygon list before any attribute or vertex list cannot be bound, and a light list there
 // cannot become current: each is read, listed as it stands and let go. A polygon list still
 // takes over the facet array read before it, as a bound one would.
-int showUnboundPL(Stream* in, PacketHeader* hdr) {
+int showUnboundPL(Stream* in, PacketHeader* hdr, void* arg) {
   PolyList* pl = hdr->tag.major == PAC_SIMPLEPOLYS ? static_cast<PolyList*>(getSimplePolys(in, hdr->numBytes))
                                                    : getIndexPolys(in, hdr->numBytes);
   if (!pl) return 1;
   if (HomArray* fa = getCurrFA()) pl->facetArray = takeObj(fa);
   clearCurrFA();
-  return showPL(pl, nullptr, hdr, nullptr);
+  return showPL(pl, nullptr, hdr, arg);
 }
 
-int showUnboundLL(Stream* in, PacketHeader* hdr) {
+int showUnboundLL(Stream* in, PacketHeader* hdr, void* arg) {
   ObjHolder<LightList> ll(getLightList(in, hdr->numBytes));
   if (!ll) return 1;
-  return showLL(ll.get(), nullptr, hdr, nullptr);
+  return showLL(ll.get(), nullptr, hdr, arg);
 }
 
 }  // namespace
@@ -261,21 +255,21 @@ void initReaders() {
 
 void freeReaders() { freeSceneState(); }
 
-int showPacket(Stream* in, PacketHeader* hdr) {
+int showPacket(Stream* in, Stream*, PacketHeader* hdr, void* arg) {
   switch (hdr->tag.major) {
     case PAC_ATTRLIST:
-      return getALPac(in, nullptr, hdr, nullptr);
+      return getALPac(in, nullptr, hdr, arg);
     case PAC_VERTLIST:
-      return getVLPac(in, nullptr, hdr, nullptr);
+      return getVLPac(in, nullptr, hdr, arg);
     case PAC_SIMPLEPOLYS:
     case PAC_INDEXPOLYS:
-      if (getCurrAL() && getCurrVL()) return getPLPac(in, nullptr, hdr, nullptr);
-      return showUnboundPL(in, hdr);
+      if (getCurrAL() && getCurrVL()) return getPLPac(in, nullptr, hdr, arg);
+      return showUnboundPL(in, hdr, arg);
     case PAC_LIGHTLIST:
-      if (getCurrAL() && getCurrVL()) return getLLPac(in, nullptr, hdr, nullptr);
-      return showUnboundLL(in, hdr);
+      if (getCurrAL() && getCurrVL()) return getLLPac(in, nullptr, hdr, arg);
+      return showUnboundLL(in, hdr, arg);
     case PAC_CAMERA:
-      return getCAMPac(in, nullptr, hdr, nullptr);
+      return getCAMPac(in, nullptr, hdr, arg);
     case PAC_BUMPCNT: {
       ObjHolder<BumpCnt> bc(getBumpCntPac(in, hdr->numBytes));
       if (!bc) return 1;
@@ -285,12 +279,12 @@ int showPacket(Stream* in, PacketHeader* hdr) {
       return 0;
     }
     case PAC_HOMARRAY: {
-      if (hdr->tag.minor == HA_FACETS) return getFAPac(in, nullptr, hdr, nullptr);
+      if (hdr->tag.minor == HA_FACETS) return getFAPac(in, nullptr, hdr, arg);
       ObjHolder<HomArray> a(getHomArray(in, hdr->numBytes));
       if (!a) return 1;
       printf("homogeneous array (kind %d): %d %s of %d bytes\n", hdr->tag.minor, a->count,
              plural(a->count, "entry", "entries"), a->entrySize);
-      showEntries(a.get());
+      showEntries(listingOf(arg), a.get());
       return 0;
     }
     default:

@@ -7,6 +7,7 @@
 // at once. The rows of each made level gather in a buffer of its own and go to their place in
 // the file by positioned writes, so nothing is read back. Memory stays at two input rows and a
 // few rows of each level, whatever the image height.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -180,11 +181,13 @@ void writeHeld(Image* out, Pyramid::Level& lv, int w) {
   if (lv.held == 0) return;
   const int rc = TAVwriteMipRows(out, w, lv.first, lv.held, lv.rows);
   if (rc != MIP_ROWS_OK) {
+    const int e = errno;
     const int oOffset = mipRowOffset(out->mipTable->levels[w], lv.first);
     if (rc == MIP_ROWS_SHORT)
       Error("pic2mip: bad output file write at level %d oOffset %d\n", w, oOffset);
     else
       Error("pic2mip: bad output file seek at level %d oOffset %d\n", w, oOffset);
+    errorReason("pic2mip", e, out->fileName);
     ourExit(EXIT_WRITE);
   }
   lv.first += lv.held;

@@ -79,7 +79,7 @@ constexpr ProgramInfo PIC2PNG = {
     .name = "pic2png", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   pic2png [options] inImgFile outPngFile\n"
              "options: [-l level] [-a] [-p xRes yRes] [-u] [-z level]\n",
-    .required = 2, .files = {FILE_IN, FILE_OUT_STD}};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PIC2PNG, argc, argv);

@@ -1,5 +1,6 @@
 // picinfo: prints what a native image file holds: the image record and the header, and for a
 // mip map its level table.
+#include <cerrno>
 #include <cstdio>
 
 #include "image/imageLib.h"
@@ -24,7 +25,7 @@ void dumpMipTable(const MipTable* mt, FILE* out) {
 constexpr ProgramInfo PICINFO = {
     .name = "picinfo", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   picinfo inImgFile\n",
-    .required = 1, .files = {FILE_IN}};
+    .required = 1, .files = {FILE_IN}, .listsToStdout = true};
 
 int main(int argc, char** argv) {
   startProgram(PICINFO, argc, argv);
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   if (imgIsMipMap(img->format)) dumpMipTable(img->mipTable, stdout);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Error("picinfo: Error writing standard output\n");
+    errorReason("picinfo", errno);
     ourExit(EXIT_WRITE);
   }
   img.reset();

@@ -33,7 +33,7 @@ constexpr ProgramInfo PNG2PIC = {
     .name = "png2pic", .kind = PROGRAM_16BIT, .version = VERSION_IMAGE,
     .usage = "Usage:   png2pic [options] inPngFile outImgFile\n"
              "options: [-f run|rgba8|grey|pix] [-o xOff yOff] [-T title] [-p]\n",
-    .required = 2, .files = {FILE_IN_STD, FILE_OUT}};
+    .required = 2, .files = {FILE_IN, FILE_OUT}};
 
 int main(int argc, char** argv) {
   startProgram(PNG2PIC, argc, argv);

@@ -232,12 +232,12 @@ TEST(Fusepic, FilesThatCannotBeOpenedOrCreated) {
     int code;
     std::string err;
   } cases[] = {
-      {"none", "f", "o", 10, "TAVopenImage: Error opening 'none'\n"},
-      {"b", "none", "o", 10, "TAVopenImage: Error opening 'none'\n"},
+      {"none", "f", "o", 10, "TAVopenImage: Error opening 'none'\nTAVopenImage: No such file or directory\n"},
+      {"b", "none", "o", 10, "TAVopenImage: Error opening 'none'\nTAVopenImage: No such file or directory\n"},
       {"junk", "f", "o", 10,
        "TAVgetHeader: Error bad magic number 6b6e756a - 0000e880\n"},
-      {"b", "f", "no/o", 11, "creatTAVImage: Error opening 'no/o'\n"},
-      {"b", "f", "/dev/full", 14, "TAVputHeader: Error writing header\n"},
+      {"b", "f", "no/o", 11, "creatTAVImage: Error opening 'no/o'\ncreatTAVImage: No such file or directory\n"},
+      {"b", "f", "/dev/full", 14, "TAVputHeader: Error writing header\nTAVputHeader: '/dev/full': No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -260,7 +260,10 @@ TEST(FusepicShow, WindowOfNoSize) {
 }
 
 TEST(FusepicShow, DisplayThatCannotBeOpened) {
-  const std::string end = "fusepic: Error opening display\n";
+  // Each time WINDOW_KORV would have helped, the message names it and the modes it takes.
+  const std::string end =
+      "attachDisplay: set WINDOW_KORV to the video mode to show, its width and height: 320 200, 640 400, "
+      "640 480, 800 600, 1024 768, 1280 1024\nfusepic: Error opening display\n";
   struct Case {
     const char* window;   // WINDOW_KORV, null: not set
     std::string err;

@@ -88,50 +88,12 @@ void addLights(SceneBuilder& b, const std::vector<LightSpec>& lights) {
   b.attrs(attrs).verts({.values = values}).lights(ll);
 }
 
-double View::focal() const { return (xRes / 2.0) / std::tan(fov * M_PI / 360.0); }
-
-std::array<int, 2> View::pixelOf(Vec3 p) const {
-  const double sx = xRes / 2.0 + focal() * p[0] / p[2], sy = yRes / 2.0 - focal() * p[1] / p[2];
-  return {static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy))};
-}
-
-std::array<double, 3> View::rayOf(int col, int row) const {
-  return {(col + 0.5 - xRes / 2.0) / focal(), (yRes / 2.0 - (row + 0.5)) / focal(), 1.0};
-}
-
 std::vector<Tri> triangles(const std::vector<Face>& faces) {
   std::vector<Tri> tris;
   auto d = [](const Vec3& v) { return std::array<double, 3>{v[0], v[1], v[2]}; };
   for (const Face& f : faces)
     for (size_t k = 1; k + 1 < f.corners.size(); ++k) tris.push_back({d(f.corners[0]), d(f.corners[k]), d(f.corners[k + 1])});
   return tris;
-}
-
-std::optional<double> castRay(const std::array<double, 3>& o, const std::array<double, 3>& d, const std::vector<Tri>& tris) {
-  auto sub = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  };
-  auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  };
-  auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  std::optional<double> best;
-  for (const Tri& t : tris) {
-    // Moeller and Trumbore.
-    const auto e1 = sub(t.b, t.a), e2 = sub(t.c, t.a);
-    const auto p = cross(d, e2);
-    const double det = dot(e1, p);
-    if (std::fabs(det) < 1e-12) continue;
-    const auto s = sub(o, t.a);
-    const double u = dot(s, p) / det;
-    if (u < 0 || u > 1) continue;
-    const auto q = cross(s, e1);
-    const double v = dot(d, q) / det;
-    if (v < 0 || u + v > 1) continue;
-    const double dist = dot(e2, q) / det;
-    if (dist > 1e-6 && (!best || dist < *best)) best = dist;
-  }
-  return best;
 }
 
 void Pac2pic::shadow(const std::string& in, const std::string& out) const {

@@ -1,7 +1,5 @@
 // What the end-to-end tests of pac2pic share: scenes of flat faces made with the scene builder,
-// the projection the pictures are made with (to find the pixel of a point and the ray of a
-// pixel), the pictures read back, and a ray cast against triangles that is independent of the
-// program.
+// their triangles for the ray cast (tests/support/RayCast.h), and the pictures read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RayCast.h"
 #include "tests/support/SceneBuilder.h"
 #include "tests/support/ToolTest.h"
 
@@ -45,24 +44,10 @@ struct LightSpec {
 };
 void addLights(SceneBuilder& b, const std::vector<LightSpec>& lights);
 
-// The picture's projection, as the program makes it.
-struct View {
-  int xRes = 320, yRes = 240;
-  double fov = 60;
-  double focal() const;
-  // The pixel whose centre is nearest the projection of p: column, row from the top.
-  std::array<int, 2> pixelOf(Vec3 p) const;
-  // The direction from the eye through the centre of a pixel (z = 1).
-  std::array<double, 3> rayOf(int col, int row) const;
-};
-
-struct Tri {
-  std::array<double, 3> a, b, c;
-};
+using raycast::castRay;
+using raycast::Tri;
+using raycast::View;
 std::vector<Tri> triangles(const std::vector<Face>& faces);
-// The distance along d (in multiples of d) from o to the nearest triangle hit beyond a small
-// margin, or none.
-std::optional<double> castRay(const std::array<double, 3>& o, const std::array<double, 3>& d, const std::vector<Tri>& tris);
 
 class Pac2pic : public ToolTest {
  protected:

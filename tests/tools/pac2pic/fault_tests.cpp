@@ -103,25 +103,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fault, ::testing::ValuesIn(FAULTS), [](const aut
 TEST_F(Pac2pic, InputsThatCannotBeRead) {
   RunResult r = pac2pic({"missing.pac", "out.pic"});
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.pac'\n");
+  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.pac'\nopenFD: No such file or directory\n");
   EXPECT_FALSE(exists(file("out.pic")));
-  // The scene is read once per walk; standard input gives its bytes only once.
+  // The scene is read once per walk: a FIFO is refused by name, as a scene and as an include,
+  // never waited on (standard input, "-", is kept whole for the walks).
   SceneBuilder b;
   square(b);
-  r = run("pac2pic", {"-", "out.pic"}, {}, b.bytes());
-  EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "pac2pic: the scene is read three times over and cannot come from standard input\n");
-  EXPECT_FALSE(exists(file("out.pic")));
   ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
   r = pac2pic({"fifo", "out.pic"});
   EXPECT_EQ(r.exitCode, 10);
   EXPECT_EQ(r.err, "pac2pic: 'fifo' is a FIFO, not a regular file\n");
+  SceneBuilder withInclude;
+  withInclude.raw(packet(255, 0, 0, std::string("fifo") + '\0'));
+  withInclude.write(file("inc.pac"));
+  r = pac2pic({"inc.pac", "out.pic"});
+  EXPECT_EQ(r.exitCode, 13);
+  EXPECT_EQ(r.err, "pacInclude: 'fifo' is a FIFO, not a regular file\npac2pic: the scene cannot be read\n");
+  EXPECT_FALSE(exists(file("out.pic")));
   // An output that is the input is refused before anything is touched.
   b.write(file("in.pac"));
   r = pac2pic({"in.pac", "in.pac"});
   EXPECT_EQ(r.exitCode, 11);
   EXPECT_EQ(r.err, "pac2pic: input and output are the same file 'in.pac' 'in.pac'\n");
   EXPECT_EQ(readFile(file("in.pac")), b.bytes());
+}
+
+// Sizes the image tools cannot read back, and buffers past the memory limit (PICMEM_KORV, in
+// MiB, default 2 GiB), are refused before anything is made: the picture, its depth buffer and
+// the first light's counts at once, each further light's counts before they are made.
+TEST_F(Pac2pic, SizesAndMemoryLimits) {
+  SceneBuilder b;
+  square(b);
+  b.write(file("in.pac"));
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string err;
+  };
+  const std::string limit = " limit (PICMEM_KORV)\n";
+  const std::vector<Case> cases = {
+      {{"-r", "16376", "100", "in.pac", "out.pic"}, {},
+       "pac2pic: output width 16376 exceeds the 16375-pixel limit of a 65500-byte line buffer\n"},
+      {{"-r", "16000", "16000", "in.pac", "out.pic"}, {},
+       "pac2pic: a 16000 x 16000 picture needs 2442 MiB for its buffers (with one light's shadows), above the 2048 MiB" +
+           limit},
+      {{"-r", "1000", "1000", "in.pac", "out.pic"}, {{"PICMEM_KORV", "9"}},
+       "pac2pic: a 1000 x 1000 picture needs 10 MiB for its buffers (with one light's shadows), above the 9 MiB" + limit},
+      {{"-r", "1000", "1000", "shadows.pac", "out.pic"}, {{"PICMEM_KORV", "11"}},
+       "pac2pic: the shadows of light 1 need 2 MiB more, above the 11 MiB" + limit},
+  };
+  ASSERT_EQ(run("mkscene", {"scene.pac"}).exitCode, 0);
+  ASSERT_EQ(run("umbragen", {"scene.pac", "shadows.pac"}).exitCode, 0);
+  writeFile(file("out.pic"), "the old picture");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult r = run("pac2pic", c.args, c.env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readFile(file("out.pic")), "the old picture");
+  }
+  // The most the limit lets through, and a setting that raises it.
+  EXPECT_EQ(run("pac2pic", {"-r", "16375", "2", "in.pac", "out.pic"}).exitCode, 0);
+  EXPECT_EQ(run("pac2pic", {"-r", "1000", "1000", "shadows.pac", "out.pic"}, {{"PICMEM_KORV", "12"}}).exitCode, 0);
 }
 
 TEST_F(Pac2pic, AnOutputThatCannotBeCreated) {

@@ -136,38 +136,22 @@ TEST_P(RayCast, GroundShadowsAgreeWithRaysTowardTheLights) {
       got[i] = (q.r <= AMBIENT_ONLY ? 1 : 0) | (q.g <= AMBIENT_ONLY ? 2 : 0);
     }
 
-  // A pixel is on an edge when a neighbour has another state, or shows something else.
-  auto onEdge = [&](int col, int row, int bit) {
-    const int here = expected[static_cast<size_t>(row * w + col)] & bit;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int c = col + dx, rr = row + dy;
-        if (c < 0 || rr < 0 || c >= w || rr >= h) continue;
-        const int e = expected[static_cast<size_t>(rr * w + c)];
-        if (e < 0 || (e & bit) != here) return true;
-      }
-    return false;
-  };
   for (int light = 0; light < 2; ++light) {
     const int bit = 1 << light;
-    int ground = 0, shadowed = 0, edgeMisses = 0, misses = 0, wronglyShadowed = 0;
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col < w; ++col) {
-        const size_t i = static_cast<size_t>(row * w + col);
-        if (expected[i] < 0) continue;
-        ++ground;
-        if (expected[i] & bit) ++shadowed;
-        if ((expected[i] & bit) == (got[i] & bit)) continue;
-        if (onEdge(col, row, bit)) {
-          ++edgeMisses;
-        } else {
-          ++misses;
-          if (got[i] & bit) ++wronglyShadowed;
-          if (misses <= 20 && !(s.leaks & bit))
-            ADD_FAILURE() << "light " << light << ": pixel " << col << " " << row << " is "
-                          << ((got[i] & bit) ? "shadowed" : "lit") << " in the picture";
-        }
-      }
+    // This light's states alone.
+    std::vector<int> e(expected.size()), gt(got.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      e[i] = expected[i] < 0 ? -1 : (expected[i] & bit) ? 1 : 0;
+      gt[i] = got[i] < 0 ? -1 : (got[i] & bit) ? 1 : 0;
+    }
+    int reported = 0;
+    const raycast::ShadowTally t = raycast::compareShadows(e, gt, w, h, [&](int col, int row) {
+      if (++reported <= 20 && !(s.leaks & bit))
+        ADD_FAILURE() << "light " << light << ": pixel " << col << " " << row << " is "
+                      << (gt[static_cast<size_t>(row * w + col)] ? "shadowed" : "lit") << " in the picture";
+    });
+    const int ground = t.compared, shadowed = t.shadowed, misses = t.misses, edgeMisses = t.edgeMisses;
+    const int wronglyShadowed = t.wronglyDark;
     // The comparison means something only where there is ground, and shadow to find.
     if (s.hasCube) EXPECT_GT(shadowed, 200) << "light " << light;
     else EXPECT_EQ(shadowed, 0) << "light " << light;

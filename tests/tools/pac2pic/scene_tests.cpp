@@ -217,6 +217,21 @@ TEST_F(StraightDown, OutlinesShowTheVolumes) {
   EXPECT_GT(away, 50);
 }
 
+// An edge between points far beyond the picture is drawn where it crosses it: here the middle
+// row, from corners 10^20 to either side; the polygon's other edges pass far above.
+TEST_F(Pac2pic, OutlinesFromFarBeyondThePicture) {
+  SceneBuilder b;
+  addLights(b, {{0, {0, 1, 0}}});
+  addFaces(b, Shader{.shader = 6}, {Face{{{-1e20f, 0, 1000}, {1e20f, 0, 1000}, {0, 1e20f, 1000}}, {0, 0, -1}}});
+  b.write(file("in.pac"));
+  const View view{320, 240, 60};
+  ASSERT_EQ(pac2pic({"-V", "-r", "320", "240", "in.pac", "out.pic"}).exitCode, 0);
+  const auto px = picture("out.pic", view);
+  const FixPixel yellow{255, 255, 0, 255};
+  for (size_t i = 0; i < px.size(); ++i)
+    ASSERT_EQ(px[i], i / 320 == 120 ? yellow : NONE) << "pixel " << i % 320 << " " << i / 320;
+}
+
 TEST_F(Pac2pic, TitleAndSize) {
   SceneBuilder b;
   addFaces(b, Shader{}, {facingSquare(1000, 100)});

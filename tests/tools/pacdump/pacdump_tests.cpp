@@ -1,6 +1,8 @@
 // pacdump end to end: the listing of every record the scene builder makes, includes where they
 // stand, the full records of -r, and the messages and exit codes of damaged and missing input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -69,7 +71,7 @@ TEST_F(Pacdump, FullRecords) {
   b.verts({.form = 9, .numVars = 1, .numVerts = 1, .varSize = 2});
   b.last().payload += "\x12\x34";
   b.raw(packet(10, 0, 0, vertListPayload({.form = 1, .numVars = 2, .values = {0.5, -1}, .flags = 1})));
-  b.simple({.polys = {{7, -1, 1, 0}}}).indexed({.polys = {{3, 0, 2, 0}}, .vertNums = {0, 0}});
+  b.simple({.polys = {{7, 1, 1, 0}}}).indexed({.polys = {{3, 0, 2, 0}}, .vertNums = {0, 0}});
   b.camera({.flags = 1, .rest = std::string(20, '\0') + "\x01"});
   b.facets({.entrySize = 4, .entries = {facetEntry(1, 2)}});
   // Values narrower than their form are shown as bytes, not read as wider numbers.
@@ -96,7 +98,7 @@ TEST_F(Pacdump, FullRecords) {
           "     436    10     0      0        82  vertex list: 1 vertex x 2 fixed values\n"
           "    vertex 0: 0.5 -1\n"
           "     526    11     0      0       102  simple polygon list: 1 polygon\n"
-          "    polygon 0: number 7, attribute -1, 1 vertex from 0\n"
+          "    polygon 0: number 7, attribute 1, 1 vertex from 0\n"
           "     636    12     0      0       112  indexed polygon list: 1 polygon, 2 vertex numbers\n"
           "    polygon 0: number 3, attribute 0, vertices 0 0\n"
           "     756     6     0      0       164  camera: eye (0, 0, -16384), look-at direction (0, 0, 1), near 384\n"
@@ -164,6 +166,26 @@ TEST_F(Pacdump, StopsAtADamagedPacket) {
   EXPECT_NE(r.err.find("pacdump: damaged packet at offset 0\n"), std::string::npos) << r.err;
 }
 
+// Offsets count on past 4 GiB: two packets of almost 2 GiB each (skipped, never read: the
+// file is sparse), and one at 4294967296.
+TEST_F(Pacdump, OffsetsBeyondFourGiB) {
+  const uint32_t big = 0x7FFFFFF8;
+  const int fd = open(file("big.pac").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const unsigned char skip[8] = {40, 0, 0, 0, big & 0xff, big >> 8 & 0xff, big >> 16 & 0xff, big >> 24};
+  const unsigned char last[8] = {41, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(pwrite(fd, skip, 8, 0), 8);
+  ASSERT_EQ(pwrite(fd, skip, 8, 8 + off_t{big}), 8);
+  ASSERT_EQ(pwrite(fd, last, 8, 2 * (8 + off_t{big})), 8);
+  close(fd);
+  RunResult r = run("pacdump", {"big.pac"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(HEAD) +
+                       "       0    40     0      0 2147483640  -\n"
+                       "2147483648    40     0      0 2147483640  -\n"
+                       "4294967296    41     0      0         0  -\n");
+}
+
 TEST_F(Pacdump, FilesAndOptions) {
   struct Case {
     std::vector<std::string> args;
@@ -173,10 +195,10 @@ TEST_F(Pacdump, FilesAndOptions) {
       {{}, 90, USAGE},
       {{"-x", "a.pac"}, 90, std::string("pacdump: '-x' unknown option\n") + USAGE},
       {{"a.pac", "b.pac"}, 90, USAGE},
-      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\n"},
+      {{"none.pac"}, 10, "openFD: Cannot open file 'none.pac'\nopenFD: No such file or directory\n"},
       {{"inc.pac"},
        10,
-       "openFD: Cannot open file 'missing.pac'\npacdump: the include packet at offset 0 cannot be followed\n"},
+       "openFD: Cannot open file 'missing.pac'\nopenFD: No such file or directory\npacdump: the include packet at offset 0 cannot be followed\n"},
   };
   SceneBuilder inc;
   inc.include("missing.pac");

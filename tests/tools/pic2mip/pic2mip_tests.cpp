@@ -292,9 +292,9 @@ TEST_F(Pic2mip, FailuresAndTheirCodes) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"missing", "out"}, 10, "TAVopenImage: Error opening 'missing'\n"},
-      {{"in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\n"},
-      {{"in", "/dev/full"}, 14, "TAVputHeader: Error writing header\n"},
+      {{"missing", "out"}, 10, "TAVopenImage: Error opening 'missing'\nTAVopenImage: No such file or directory\n"},
+      {{"in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\ncreatTAVImage: No such file or directory\n"},
+      {{"in", "/dev/full"}, 14, "TAVputHeader: Error writing header\nTAVputHeader: '/dev/full': No space left on device\n"},
       {{"-o", "8", "0", "in", "out"}, 91, "pic2mip: offset out of range\n"},
       {{"-o", "0", "6", "in", "out"}, 91, "pic2mip: offset out of range\n"},
       {{"-o", "-1", "0", "in", "out"}, 91, "pic2mip: offset out of range\n"},

@@ -390,7 +390,7 @@ TEST_F(PngTools, DamagedPngFilesFailWithoutOutput) {
   }
   RunResult r = run("png2pic", {"missing.png", "out.pic"});
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.png'\n");
+  EXPECT_EQ(r.err, "openFD: Cannot open file 'missing.png'\nopenFD: No such file or directory\n");
 }
 
 TEST_F(PngTools, DamagedImagesFailWithoutOutput) {
@@ -410,7 +410,7 @@ TEST_F(PngTools, DamagedImagesFailWithoutOutput) {
   const std::vector<Case> cases = {
       {"cut.pic", 13, "TAVfstrm2rgba8: Error in file read\npic2png: Error at scanline 0\n"},
       {"junk.pic", 10, "TAVgetHeader: Error bad magic number 6a6a6a6a - 0000e880\n"},
-      {"missing.pic", 10, "TAVopenImage: Error opening 'missing.pic'\n"},
+      {"missing.pic", 10, "TAVopenImage: Error opening 'missing.pic'\nTAVopenImage: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     RunResult r = run("pic2png", {c.in, "out.png"});
@@ -425,10 +425,10 @@ TEST_F(PngTools, OutputsThatCannotBeCreated) {
   writeImage("in.pic", mipMap());
   RunResult r = run("png2pic", {"in.png", "no/out.pic"});
   EXPECT_EQ(r.exitCode, 11);
-  EXPECT_EQ(r.err, "creatTAVImage: Error opening 'no/out.pic'\n");
+  EXPECT_EQ(r.err, "creatTAVImage: Error opening 'no/out.pic'\ncreatTAVImage: No such file or directory\n");
   r = run("pic2png", {"in.pic", "no/out.png"});
   EXPECT_EQ(r.exitCode, 11);
-  EXPECT_EQ(r.err, "creatFD: Cannot create file 'no/out.png'\n");
+  EXPECT_EQ(r.err, "creatFD: Cannot create file 'no/out.png'\ncreatFD: No such file or directory\n");
 }
 
 TEST_F(PngTools, TooLargeForAnImageFile) {
@@ -554,7 +554,7 @@ TEST_F(PngTools, PicinfoDumpsRecordHeaderAndMipTable) {
             "\n");
   r = run("picinfo", {"none.pic"});
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "TAVopenImage: Error opening 'none.pic'\n");
+  EXPECT_EQ(r.err, "TAVopenImage: Error opening 'none.pic'\nTAVopenImage: No such file or directory\n");
 }
 
 TEST_F(PngTools, SamplePictures) {

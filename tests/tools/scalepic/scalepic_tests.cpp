@@ -65,10 +65,10 @@ TEST_F(Scalepic, CopiesAnyFileWithoutResolution) {
 
   r = run("scalepic", {"missing", "out2"});
   EXPECT_EQ(r.exitCode, 10);
-  EXPECT_EQ(r.err, "copyFile: Cannot open 'missing'\n");
+  EXPECT_EQ(r.err, "copyFile: Cannot open 'missing'\ncopyFile: No such file or directory\n");
   r = run("scalepic", {"in", "no/such/dir/out"});
   EXPECT_EQ(r.exitCode, 11);
-  EXPECT_EQ(r.err, "copyFile: Cannot create 'no/such/dir/out'\n");
+  EXPECT_EQ(r.err, "copyFile: Cannot create 'no/such/dir/out'\ncopyFile: No such file or directory\n");
 }
 
 TEST_F(Scalepic, TwoByTwoToThreeByThree) {
@@ -237,11 +237,11 @@ TEST_F(Scalepic, FailuresAndTheirCodes) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"-r", "2", "2", "missing", "out"}, 10, "TAVopenImage: Error opening 'missing'\n"},
+      {{"-r", "2", "2", "missing", "out"}, 10, "TAVopenImage: Error opening 'missing'\nTAVopenImage: No such file or directory\n"},
       {{"-r", "2", "2", "text", "out"}, 10,
        "TAVgetHeader: Error bad magic number 78787878 - 0000e880\n"},
-      {{"-r", "2", "2", "in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\n"},
-      {{"-r", "2", "2", "in", "/dev/full"}, 14, "TAVputHeader: Error writing header\n"},
+      {{"-r", "2", "2", "in", "no/dir/out"}, 11, "creatTAVImage: Error opening 'no/dir/out'\ncreatTAVImage: No such file or directory\n"},
+      {{"-r", "2", "2", "in", "/dev/full"}, 14, "TAVputHeader: Error writing header\nTAVputHeader: '/dev/full': No space left on device\n"},
       {{"-r", "4", "6", "short", "out"}, 13,
        "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline 2\n"},
       {{"-r", "2", "2", "emptymip", "out"}, 13, "scalepic: no pixels in input image (0 0)\n"},

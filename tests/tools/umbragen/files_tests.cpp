@@ -107,12 +107,13 @@ TEST_F(Files, NoPrivateDirectory) {
   o.cwd = "/proc";
   RunResult r = runProgram(programPath("umbragen"), {file("in.pac"), file("out.pac")}, o);
   EXPECT_EQ(r.exitCode, 11);
-  EXPECT_EQ(r.err, "setShdw: couldn't make cap temp directory\n");
+  EXPECT_EQ(r.err, "setShdw: couldn't make cap temp directory\nsetShdw: No such file or directory\n");
 }
 
 // An interrupted run removes its cap files and its unfinished output and ends as the signal
-// would; with -d 1 it keeps the cap files. The run reads a pipe that stays open, so it waits
-// after the first polygon list.
+// would; with -d 1 it keeps the cap files, which are then named in their private directory
+// (without -d they are anonymous, like the output, and nothing of the run can be seen). The run
+// reads a pipe that stays open, so it waits after the first polygon list.
 TEST_F(Files, InterruptedRun) {
   SceneBuilder b = scene();
   b.raw(packet(40, 0, 0, std::string(9000, 'p')));  // pushes the scene through the input buffer
@@ -137,8 +138,11 @@ TEST_F(Files, InterruptedRun) {
     }
     close(fds[0]);
     ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    for (int i = 0; i < 500 && capDirs().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(capDirs().size(), 1u);
+    // The output and the two cap files are made.
+    auto made = [&] { return debug ? !capDirs().empty() : unnamedFilesIn(pid, dir.path()) >= 3; };
+    for (int i = 0; i < 500 && !made(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(made());
+    EXPECT_EQ(capDirs().size(), debug ? 1u : 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(pid, SIGINT);
     int status = 0;
@@ -162,7 +166,7 @@ TEST_F(Files, OutputThatCannotBeWritten) {
   write(scene());
   RunResult r = umbragen({"in.pac", "/dev/full"});
   EXPECT_EQ(r.exitCode, 14);
-  EXPECT_EQ(r.err, "flushStream: file write error\numbragen: Error writing the output file\n");
+  EXPECT_EQ(r.err, "flushStream: file write error\nflushStream: '/dev/full': No space left on device\numbragen: Error writing the output file\n");
 }
 
 }  // namespace

@@ -384,10 +384,10 @@ TEST_F(Run, FilterCannotBeMade) {
     std::vector<std::string> args;
     std::string err;
   };
-  for (const Case& c : {Case{{"nope.pac", "out.pac"}, "openFD: Cannot open file 'nope.pac'\n"},
+  for (const Case& c : {Case{{"nope.pac", "out.pac"}, "openFD: Cannot open file 'nope.pac'\nopenFD: No such file or directory\n"},
                         Case{{"in.pac", "out.pac", "-"}, "newPacketFilter: error parsing match string\n"},
                         Case{{"in.pac", "out.pac", "size=4"}, "newPacketFilter: error parsing match string\n"},
-                        Case{{"in.pac", "no/out.pac"}, "creatFD: Cannot create file 'no/out.pac'\n"}}) {
+                        Case{{"in.pac", "no/out.pac"}, "creatFD: Cannot create file 'no/out.pac'\ncreatFD: No such file or directory\n"}}) {
     RunResult r = umbragen(c.args);
     EXPECT_EQ(r.exitCode, 34) << c.args[1];
     EXPECT_EQ(r.err, c.err) << c.args[1];

@@ -1,9 +1,11 @@
-// Every program with the user's own files, end to end: an output that is one of the inputs is
-// refused before anything is touched; a run that fails, is interrupted or reaches the file-size
-// limit leaves every path as it was (no temporary file behind); devices and FIFOs are written in
-// place and never removed; inputs that are no regular files are refused by name, never waited
-// on; the screen file is replaced only when it is a screen; a run that succeeds replaces the old
-// file with its permissions, and through a link writes the link's target.
+// Every program with the user's own files, end to end: an output that is one of the inputs (the
+// screen file and "-" among them) is refused before anything is touched, and so is the message
+// file; a run that fails, is interrupted by any signal that ends a program, is killed or reaches
+// the file-size limit leaves every path as it was (its outputs are anonymous until kept);
+// devices and FIFOs are written in place and never removed; inputs that are no regular files
+// are refused by name, never waited on; the screen file is replaced only when it is a screen; a
+// run that succeeds replaces the old file with its permissions, and through a link writes the
+// link's target.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,175 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Launch.h"
 #include "tests/support/ToolTest.h"
 #include "tests/tools/png/PngTestFiles.h"
 
 namespace {
-
-// What a directory holds: each name with its kind, mode and bytes (a file), its target (a
-// link) or its device number.
-using Listing = std::map<std::string, std::string>;
-
-Listing listing(const std::string& dir) {
-  Listing l;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return l;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    std::string what;
-    if (S_ISREG(st.st_mode)) {
-      what = "file " + std::to_string(st.st_mode & 07777) + " " + readFile(path);
-    } else if (S_ISLNK(st.st_mode)) {
-      char buf[4096];
-      ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-      what = "link " + std::string(buf, n > 0 ? size_t(n) : 0);
-    } else if (S_ISCHR(st.st_mode)) {
-      what = "char device " + std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
-    } else if (S_ISFIFO(st.st_mode)) {
-      what = "fifo";
-    } else if (S_ISDIR(st.st_mode)) {
-      what = "directory";
-    } else {
-      what = "other";
-    }
-    l[name] = what;
-  }
-  closedir(d);
-  return l;
-}
-
-// The differences between two listings, by name, for a readable failure.
-std::string changes(const Listing& before, const Listing& after) {
-  std::string out;
-  for (const auto& [name, what] : before) {
-    auto it = after.find(name);
-    if (it == after.end()) out += "gone: " + name + "\n";
-    else if (it->second != what) out += "changed: " + name + "\n";
-  }
-  for (const auto& [name, what] : after)
-    if (!before.count(name)) out += "new: " + name + "\n";
-  return out;
-}
-
-bool isTemporary(const std::string& name) {
-  return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
-
-// A run of a program started by hand, for what the common runner does not do: standard input
-// and output on files or a pipe, a file-size limit, signals sent during the run.
-struct Launch {
-  std::vector<std::string> args;   // the program's name first
-  Env env;
-  std::string stdinFile;           // "" : an empty pipe
-  bool stdinPipe = false;          // a pipe the test writes and holds open
-  std::string stdoutFile;          // appended to; "" : a file beside the standard error
-  long fileLimit = -1;             // RLIMIT_FSIZE in bytes
-};
-
-Launch launch(std::vector<std::string> args, Env env = {}) {
-  Launch l;
-  l.args = std::move(args);
-  l.env = std::move(env);
-  return l;
-}
-
-struct Child {
-  pid_t pid = -1;
-  int in = -1;                     // the write end of a held standard input
-  std::string errFile, outFile;
-};
-
-Child start(const TempDir& work, const TempDir& side, const Launch& l) {
-  Child c;
-  c.errFile = side.file("stderr");
-  c.outFile = l.stdoutFile.empty() ? side.file("stdout") : l.stdoutFile;
-  std::vector<std::string> envs;
-  for (const auto& [k, v] : l.env) envs.push_back(k + "=" + v);
-  envs.push_back("PATH=/usr/bin:/bin");
-  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char* v = getenv(name)) envs.push_back(std::string(name) + "=" + v);
-  std::vector<std::string> argStrings = l.args;
-  argStrings[0] = programPath(l.args[0]);
-  int pipeFds[2] = {-1, -1};
-  if (l.stdinPipe || l.stdinFile.empty()) {
-    EXPECT_EQ(pipe(pipeFds), 0);
-  }
-  c.pid = fork();
-  if (c.pid == 0) {
-    int in = l.stdinFile.empty() ? pipeFds[0] : open(l.stdinFile.c_str(), O_RDONLY);
-    int out = open(c.outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int err = open(c.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(work.path().c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (pipeFds[1] >= 0) close(pipeFds[1]);
-    if (l.fileLimit >= 0) {
-      rlimit lim{rlim_t(l.fileLimit), rlim_t(l.fileLimit)};
-      setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    rlimit noCore{0, 0};   // SIGQUIT ends with a core dump otherwise
-    setrlimit(RLIMIT_CORE, &noCore);
-    umask(022);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
-    std::vector<char*> argv, envp;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : envs) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  if (pipeFds[0] >= 0) close(pipeFds[0]);
-  if (l.stdinPipe) c.in = pipeFds[1];
-  else if (pipeFds[1] >= 0) close(pipeFds[1]);
-  return c;
-}
-
-// The wait status, or -1 when the run had to be killed after a minute (a hang).
-int finish(Child& c) {
-  if (c.in >= 0) close(c.in);
-  c.in = -1;
-  for (int i = 0; i < 6000; ++i) {
-    int status = 0;
-    if (waitpid(c.pid, &status, WNOHANG) == c.pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(c.pid, SIGKILL);
-  waitpid(c.pid, nullptr, 0);
-  return -1;
-}
-
-// Waits until the run has made its temporary output, then sends sig. False when the run ended
-// or made none within a minute.
-bool signalOnceWriting(const TempDir& work, Child& c, int sig) {
-  for (int i = 0; i < 6000; ++i) {
-    for (const auto& [name, what] : listing(work.path())) {
-      if (isTemporary(name)) {
-        kill(c.pid, sig);
-        return true;
-      }
-    }
-    int status = 0;
-    if (waitpid(c.pid, &status, WNOHANG) == c.pid) {
-      c.pid = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-// How a run ended, as a text: "exit 11" or "signal 15".
-std::string ending(int status) {
-  if (status == -1) return "hang";
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  return "signal " + std::to_string(WTERMSIG(status));
-}
 
 class UserFiles : public ::testing::Test {
  protected:
@@ -213,6 +51,15 @@ class UserFiles : public ::testing::Test {
   void addOddInputs() {
     ASSERT_EQ(mkdir(work.file("dir").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(work.file("fifo").c_str(), 0644), 0);
+    // Scenes that include a device and a FIFO.
+    auto include = [](const std::string& name) {
+      std::string p("\xff\0\0\0", 4);
+      const uint32_t n = uint32_t(name.size() + 1);
+      for (int i = 0; i < 4; ++i) p += char((n >> (8 * i)) & 0xff);
+      return p + name + '\0' + (n % 2 ? "\0" : "");
+    };
+    writeFile(work.file("zero.pac"), include("/dev/zero"));
+    writeFile(work.file("fifo.pac"), include("fifo"));
     NativeDesc d;
     d.width = 2, d.height = 1, d.format = fixfmt::RUN2MAP;
     d.cmap = {fixPx(0x11223344)};
@@ -273,7 +120,10 @@ TEST_F(UserFiles, AnOutputThatIsAnInputIsRefused) {
     std::vector<std::string> args;
     std::string err;
     std::string stdinFile = "", stdoutFile = "";   // "-" as these files
+    Env env = {};
   };
+  // fusepic -s writes the screen file too: it is one of the run's outputs.
+  auto screen = [](const char* name) { return Env{{"WINDOW_KORV", "640 480"}, {"SCREEN_KORV", name}}; };
   const std::vector<Case> cases = {
       {{"scalepic", "in.pic", "in.pic"}, "scalepic: input and output are the same file 'in.pic' 'in.pic'\n"},
       {{"scalepic", "-r", "2", "2", "in.pic", "link.pic"},
@@ -291,13 +141,23 @@ TEST_F(UserFiles, AnOutputThatIsAnInputIsRefused) {
       {{"mksample", "new.png", "new.png"}, "mksample: two outputs are the same file 'new.png' 'new.png'\n"},
       {{"skelshadow", "in.pic", "link.pic", "match"},
        "skeltool: input and output are the same file 'in.pic' 'link.pic'\n"},
-      // "-" where the program takes it for a standard stream, and that stream is the file.
+      // "-" is a standard stream, and that stream is the file.
       {{"png2pic", "-", "x.png"}, "png2pic: input and output are the same file '-' 'x.png'\n", "x.png"},
       {{"pic2png", "in.pic", "-"}, "pic2png: input and output are the same file 'in.pic' '-'\n", "", "in.pic"},
+      {{"scalepic", "-r", "2", "2", "-", "link.pic"}, "scalepic: input and output are the same file '-' 'link.pic'\n",
+       "in.pic"},
+      {{"mksample", "-", "-"}, "mksample: two outputs are the same file '-' '-'\n"},
+      {{"fusepic", "-s", "in.pic", "fg.pic", "out"}, "fusepic: two outputs are the same file 'out' 'out'\n", "", "",
+       screen("out")},
+      {{"fusepic", "-s", "in.pic", "fg.pic", "out"}, "fusepic: input and output are the same file 'in.pic' 'link.pic'\n",
+       "", "", screen("link.pic")},
+      // No file can be made without a name.
+      {{"scalepic", "in.pic", ""}, "scalepic: Cannot create ''\n"},
+      {{"png2pic", "x.png", ""}, "png2pic: Cannot create ''\n"},
   };
   const Listing before = listing(work.path());
   for (const Case& c : cases) {
-    Launch l = launch(c.args);
+    Launch l = launch(c.args, c.env);
     if (!c.stdinFile.empty()) l.stdinFile = work.file(c.stdinFile);
     if (!c.stdoutFile.empty()) l.stdoutFile = work.file(c.stdoutFile);
     SCOPED_TRACE(testing::PrintToString(l.args));
@@ -336,7 +196,7 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
        "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline 2\n"},
       {{"scalepic", "-r", "16376", "2", "in.pic", "out"}, "exit 1", "scalepic: output" + widthMsg},
       {{"scalepic", "-r", "2", "2", "wide.pic", "out"}, "exit 1", "scalepic: input" + widthMsg},
-      {{"scalepic", "missing.pic", "out"}, "exit 10", "copyFile: Cannot open 'missing.pic'\n"},
+      {{"scalepic", "missing.pic", "out"}, "exit 10", "copyFile: Cannot open 'missing.pic'\ncopyFile: No such file or directory\n"},
       {{"pic2mip", "-o", "9", "0", "in.pic", "out"}, "exit 91", "pic2mip: offset out of range\n"},
       {{"pic2mip", "-r", "0", "2", "in.pic", "out"}, "exit 91", "pic2mip: window size out of range\n"},
       {{"pic2mip", "wide.pic", "out"}, "exit 1", "pic2mip: input" + widthMsg},
@@ -349,19 +209,30 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
       {{"fusepic", "in.pic", "short.pic", "out"}, "exit 13",
        "TAVfstrm2sbrun: Error in file read\nfusepic: Error in foreground at scanline 2\n"},
       {{"fusepic", "-s", "in.pic", "fg.pic", "out"}, "exit 92",
-       "attachDisplay: WINDOW_KORV value garbled\nfusepic: Error opening display\n", badDisplay},
+       "attachDisplay: WINDOW_KORV value garbled\nattachDisplay: set WINDOW_KORV to the video mode to show, its width "
+       "and height: 320 200, 640 400, 640 480, 800 600, 1024 768, 1280 1024\nfusepic: Error opening display\n",
+       badDisplay},
       {{"png2pic", "cut.png", "out"}, "exit 13", "png2pic: Error reading 'cut.png': unexpected end of file\n"},
       {{"pic2png", "short.pic", "out"}, "exit 13",
        "TAVfstrm2rgba8: Error in file read\npic2png: Error at scanline 2\n"},
-      {{"mksample", "out", "no/dir/b.png"}, "exit 11", "creatFD: Cannot create file 'no/dir/b.png'\n"},
-      {show, "exit 92", noScreen("in.pic", notPng), screen("in.pic")},
+      {{"mksample", "out", "no/dir/b.png"}, "exit 11",
+       "creatFD: Cannot create file 'no/dir/b.png'\ncreatFD: No such file or directory\n"},
       {show, "exit 92", noScreen("link.png", notPng), screen("link.png")},
       {show, "exit 92", noScreen("fifo", "is a FIFO, not a regular file"), screen("fifo")},
       {show, "exit 92", noScreen("dir", "is a directory, not a regular file"), screen("dir")},
-      {show, "exit 14", "vbeClose: Error writing screen file 'no/dir/s.png'\n", screen("no/dir/s.png")},
+      {show, "exit 14", "vbeClose: Error writing screen file 'no/dir/s.png'\nvbeClose: No such file or directory\n",
+       screen("no/dir/s.png")},
       // Inputs that are no regular files, and a colour map cut short.
       {{"scalepic", "-r", "2", "2", "dir", "out"}, "exit 10", "TAVopenImage: 'dir' is a directory, not a regular file\n"},
-      {{"scalepic", "dir", "out"}, "exit 13", "copyFile: Error reading file 'dir'\n"},
+      {{"scalepic", "dir", "out"}, "exit 13", "copyFile: Error reading file 'dir'\ncopyFile: Is a directory\n"},
+      // A device or a FIFO could give bytes for ever, or hold the run up in open(): only
+      // standard input may be one.
+      {{"scalepic", "/dev/zero", "out"}, "exit 10", "copyFile: '/dev/zero' is a character device, not a regular file\n"},
+      {{"scalepic", "fifo", "out"}, "exit 10", "copyFile: 'fifo' is a FIFO, not a regular file\n"},
+      {{"png2pic", "fifo", "out"}, "exit 10", "png2pic: 'fifo' is a FIFO, not a regular file\n"},
+      {{"umbragen", "/dev/zero", "out"}, "exit 34", "pacInclude: '/dev/zero' is a character device, not a regular file\n"},
+      {{"umbragen", "zero.pac", "out"}, "exit 35", "pacInclude: '/dev/zero' is a character device, not a regular file\n"},
+      {{"umbragen", "fifo.pac", "out"}, "exit 35", "pacInclude: 'fifo' is a FIFO, not a regular file\n"},
       {{"pic2mip", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
       {{"fusepic", "in.pic", "fifo", "out"}, "exit 10", "TAVopenImage: 'fifo' is a FIFO, not a regular file\n"},
       {{"pic2png", "-p", "2", "2", "dir", "out"}, "exit 10", "PIXopenImage: 'dir' is a directory, not a regular file\n"},
@@ -371,57 +242,93 @@ TEST_F(UserFiles, AFailedRunLeavesEveryPathAsItWas) {
   };
   for (const Case& c : cases) expectFailsLeavingAll(launch(c.args, c.env), c.ending, c.err);
   EXPECT_EQ(run(launch({"picinfo", "fifo"})).ending, "exit 10");
+  // Listings of such files end at once too.
+  const std::string noInclude = "pacdump: the include packet at offset 0 cannot be followed\n";
+  for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"pacdump", "/dev/zero"}, "pacInclude: '/dev/zero' is a character device, not a regular file\n"},
+           {{"pacdump", "zero.pac"}, "pacInclude: '/dev/zero' is a character device, not a regular file\n" + noInclude},
+           {{"pacdump", "fifo.pac"}, "pacInclude: 'fifo' is a FIFO, not a regular file\n" + noInclude}}) {
+    Run r = run(launch(args));
+    EXPECT_EQ(r.ending, "exit 10");
+    EXPECT_EQ(r.err, err);
+  }
 }
 
-// A write beyond the file-size limit fails as a write error, and takes nothing with it. The
-// image streams' first write after the 1 KB header brings the file to 16 KiB: 15360 bytes.
+// A write beyond the file-size limit fails as a write error (14 in every program), names the
+// file with the system's reason, and takes nothing with it. The image streams' first write after
+// the 1 KB header brings the file to 16 KiB: 15360 bytes.
 TEST_F(UserFiles, TheFileSizeLimitEndsTheRunAsAWriteError) {
   writeFile(work.file("big"), std::string(20000, 'b'));
+  ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
+  const std::string tooLarge = "': File too large\n";
   struct Case {
     std::vector<std::string> args;
-    std::string ending, err;
+    std::string err;
   };
   const std::vector<Case> cases = {
-      {{"scalepic", "big", "out"}, "exit 14", "copyFile: Error writing file 'out'\n"},
-      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "exit 1", "fileFlush: write error (15360 bytes)\n"},
-      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "exit 1", "fileFlush: write error (15360 bytes)\n"},
-      {{"pic2png", "noisy.pic", "out"}, "exit 14", "pic2png: Error writing 'out': File too large\n"},
-      {{"mksample", "out", "b.png"}, "exit 14", "mksample: Error writing 'b.png': File too large\n"},
+      {{"scalepic", "big", "out"}, "copyFile: Error writing file 'out'\ncopyFile: File too large\n"},
+      {{"scalepic", "-r", "300", "300", "in.pic", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"png2pic", "-f", "rgba8", "big.png", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"fusepic", "noisy.pic", "fg.pic", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"pic2mip", "noisy.pic", "out"}, "fileFlush: write error (15228 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"pic2png", "noisy.pic", "out"}, "pic2png: Error writing 'out" + tooLarge},
+      {{"mksample", "out", "b.png"}, "mksample: Error writing 'b.png" + tooLarge},
+      {{"pac2pic", "scene.pac", "out"}, "fileFlush: write error (15360 bytes)\nfileFlush: 'out" + tooLarge},
+      {{"umbragen", "scene.pac", "out"}, "flushStream: file write error\nflushStream: 'out" + tooLarge +
+                                             "shdgenpl: Error in PL packet write\numbragen pass2: Error in shdvolpl\n"},
   };
   writeNativeImage(work.file("noisy.pic"), fixImage(200, 100, fixPattern(200, 100)));
   writeFile(work.file("big.png"), pngBytes(patternPng("big", PNG_COLOR_TYPE_RGB_ALPHA, 8, 64, 64)));
   for (const Case& c : cases) {
     Launch l = launch(c.args);
-    l.fileLimit = 4096;
-    expectFailsLeavingAll(l, c.ending, c.err);
+    l.fileLimit = c.args[0] == "umbragen" ? 1024 : 4096;
+    expectFailsLeavingAll(l, "exit 14", c.err);
   }
 }
 
+// Every signal whose default action ends a program ends the run as it would, and takes the
+// run's files with it. The outputs are anonymous until kept, so a run caught writing shows
+// nothing of them in the directory.
 TEST_F(UserFiles, AnInterruptedRunLeavesEveryPathAsItWas) {
   // Runs long enough to be caught writing, on small files.
   writeFlat("flat.pic", 2, 2);
   writeFlat("tall.pic", 8000, 32000);
   writeFlat("huge.pic", 16000, 32000);
   writeFile(work.file("stalled.png"), pngBytes(patternPng("s", PNG_COLOR_TYPE_RGB_ALPHA, 8, 300, 300)));
+  ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
   struct Case {
     std::vector<std::string> args;
     int sig;
     std::string ending;
-  };
-  const std::vector<Case> cases = {
-      // Ctrl-C in the image programs ends the run through its break handler.
-      {{"scalepic", "-r", "16000", "16000", "flat.pic", "out"}, SIGINT, "exit 9"},
-      {{"scalepic", "-r", "16000", "16000", "flat.pic", "out"}, SIGTERM, "signal 15"},
-      {{"pic2mip", "-r", "4", "3", "tall.pic", "out"}, SIGHUP, "signal 1"},
-      // Standard input stalled after the header: the run waits with its output made.
-      {{"png2pic", "-", "out"}, SIGTERM, "signal 15"},
-      {{"png2pic", "-", "out"}, SIGINT, "exit 9"},
-      {{"pic2png", "huge.pic", "out"}, SIGPIPE, "signal 13"},
-      // The shadow generator's kind has no break handler: Ctrl-C ends it as the signal would.
-      {{"skelshadow", "-W", "60", "in.pic", "out"}, SIGINT, "signal 2"},
-      {{"skeltool", "-W", "60", "in.pic", "out"}, SIGQUIT, "signal 3"},
+    std::string input = "";   // fed to a standard input that then stalls
   };
   const std::string png = readFile(work.file("stalled.png"));
+  // The scene, then packets that keep the input walk going until the run is stopped.
+  const std::string scene = readFile(work.file("scene.pac")) + std::string("\x28\0\0\0\x00\x10\0\0", 8);
+  const std::vector<std::string> scale = {"scalepic", "-r", "16000", "16000", "flat.pic", "out"};
+  const std::vector<std::string> stalled = {"png2pic", "-", "out"};
+  const std::vector<std::string> shadows = {"umbragen", "-", "out"};
+  const std::vector<Case> cases = {
+      // Ctrl-C in the image programs ends the run through its break handler.
+      {scale, SIGINT, "exit 9"},
+      {scale, SIGTERM, "signal 15"},
+      {{"pic2mip", "-r", "4", "3", "tall.pic", "out"}, SIGHUP, "signal 1"},
+      // Standard input stalled after the header: the run waits with its output made.
+      {stalled, SIGTERM, "signal 15", png.substr(0, 4096)},
+      {stalled, SIGINT, "exit 9", png.substr(0, 4096)},
+      {{"pic2png", "huge.pic", "out"}, SIGPIPE, "signal 13"},
+      // The shadow generator's kind has no break handler: Ctrl-C ends it as the signal would.
+      {{"skelshadow", "-W", "in.pic", "out"}, SIGINT, "signal 2", "x"},
+      {{"skeltool", "-W", "in.pic", "out"}, SIGQUIT, "signal 3", "x"},
+      // The other signals that end a program: a CPU-time limit, the user's own, the timers.
+      {scale, SIGXCPU, "signal 24"},
+      {stalled, SIGUSR1, "signal 10", png.substr(0, 4096)},
+      {shadows, SIGUSR2, "signal 12", scene},
+      {shadows, SIGALRM, "signal 14", scene},
+      {{"skelshadow", "-W", "in.pic", "out"}, SIGVTALRM, "signal 26", "x"},
+      {scale, SIGPROF, "signal 27"},
+      {shadows, SIGRTMIN + 3, "signal " + std::to_string(SIGRTMIN + 3), scene},
+  };
   for (const Case& c : cases) {
     for (bool old : {false, true}) {
       SCOPED_TRACE(testing::PrintToString(c.args) + " signal " + std::to_string(c.sig) + (old ? " over an old output" : ""));
@@ -429,16 +336,88 @@ TEST_F(UserFiles, AnInterruptedRunLeavesEveryPathAsItWas) {
       if (old) writeFile(work.file("out"), "the old output");
       const Listing before = listing(work.path());
       Launch l = launch(c.args);
-      l.stdinPipe = c.args[1] == "-";
+      l.stdinPipe = !c.input.empty();
       Child child = start(work, side, l);
       if (l.stdinPipe) {
-        ASSERT_EQ(write(child.in, png.data(), 4096), 4096);
+        ASSERT_EQ(write(child.in, c.input.data(), c.input.size()), ssize_t(c.input.size()));
       }
-      ASSERT_TRUE(signalOnceWriting(work, child, c.sig)) << readFile(child.errFile);
+      ASSERT_TRUE(waitUntilWriting(work, child)) << readFile(child.errFile);
+      kill(child.pid, c.sig);
       EXPECT_EQ(ending(finish(child)), c.ending) << readFile(child.errFile);
       EXPECT_EQ(changes(before, listing(work.path())), "");
     }
   }
+}
+
+// SIGKILL cannot be caught: whenever it comes, the outputs and cap files it leaves are
+// anonymous ones, which go with the process. The old output stays as it was.
+TEST_F(UserFiles, SigkillAtAnyMomentOfALargeRunLeavesNothing) {
+  writeNativeImage(work.file("noise.pic"), fixImage(700, 700, fixPattern(700, 700, 7)));
+  ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
+  std::string scene;
+  for (const std::string one = readFile(work.file("scene.pac")); scene.size() < (12u << 20);) scene += one;
+  writeFile(work.file("big.pac"), scene);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<long long> moments;   // the size of the largest file the run writes, in bytes
+    size_t files = 1;                 // the files it has made by then
+  };
+  const std::vector<Case> cases = {
+      // About 30 MB of noise in 6-byte runs.
+      {{"scalepic", "-r", "2200", "2200", "noise.pic", "out"}, {0, 1 << 20, 12 << 20, 24 << 20}},
+      // The scene copied (12 MB), then each light's shadows after it; its two cap files beside.
+      {{"umbragen", "big.pac", "out"}, {0, 4 << 20, 20 << 20, 40 << 20}, 3},
+  };
+  for (const Case& c : cases) {
+    for (long long moment : c.moments) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + " killed at " + std::to_string(moment));
+      writeFile(work.file("out"), "the old output");
+      const Listing before = listing(work.path());
+      Child child = start(work, side, launch(c.args));
+      bool reached = false;
+      for (int i = 0; i < 200000 && !reached; ++i) {
+        const std::vector<long long> sizes = unnamedFileSizes(child.pid, work.path());
+        reached = sizes.size() >= (moment > 0 ? c.files : 1) && sizes[0] >= moment;
+        if (!reached) usleep(100);
+      }
+      EXPECT_TRUE(reached) << "the run ended first";
+      kill(child.pid, SIGKILL);
+      EXPECT_EQ(ending(finish(child)), reached ? "signal 9" : "exit 0");
+      EXPECT_EQ(changes(before, listing(work.path())), "");
+    }
+  }
+}
+
+// The message file (ERROR) is never one of the run's inputs or outputs, however it is named:
+// the messages stay on standard error after a line that says why, and the file is untouched,
+// before the file names are read (a usage error) as after.
+TEST_F(UserFiles, TheMessageFileIsNeverOneOfTheRunsFiles) {
+  ASSERT_EQ(run(launch({"mkscene", "scene.pac"})).ending, "exit 0");
+  const std::string scene = readFile(work.file("scene.pac"));
+  // A damaged scene: its last packet claims a negative length.
+  writeFile(work.file("cut.pac"), scene + std::string("\x28\0\0\0\xff\xff\xff\xff", 8));
+  auto note = [](const std::string& name) {
+    return "Error: error file '" + name + "' is one of the run's files, messages go to standard error\n";
+  };
+  const std::string cut = "getPacketHeader: negative payload length (-1)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorFile, ending, err;
+  };
+  const std::vector<Case> cases = {
+      {{"umbragen", "cut.pac", "out"}, "cut.pac", "exit 35", note("cut.pac") + cut},
+      {{"umbragen", "cut.pac", "out"}, "out", "exit 35", note("out") + cut},
+      {{"scalepic", "-r", "4", "6", "short.pic", "out"}, "./out", "exit 13",
+       note("./out") + "TAVfstrm2rgba8: Error in file read\nscalepic: Error at scanline 2\n"},
+      {{"scalepic", "-q", "in.pic", "out"}, "link.pic", "exit 90",
+       note("link.pic") + "scalepic: '-q' unknown option\nUsage: scalepic [-r xRes yRes] [-T title] inImgFile outImgFile\n"},
+  };
+  for (const Case& c : cases) expectFailsLeavingAll(launch(c.args, {{"ERROR", c.errorFile}}), c.ending, c.err);
+  // Any other file takes the messages, as always.
+  Run r = run(launch({"umbragen", "cut.pac", "out"}, {{"ERROR", side.file("messages")}}));
+  EXPECT_EQ(r.ending, "exit 35");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(side.file("messages")), cut);
 }
 
 TEST_F(UserFiles, FifosAreWrittenInPlaceWhereTheFormatStreams) {
@@ -481,7 +460,8 @@ TEST_F(UserFiles, DevicesAreWrittenInPlaceAndNeverRemoved) {
       {{"pic2png", "short.pic", "null"}, "exit 13", "TAVfstrm2rgba8: Error in file read\npic2png: Error at scanline 2\n"},
       {{"scalepic", "-r", "2", "2", "in.pic", "null"}, "exit 0", ""},
       {{"scalepic", "in.pic", "null"}, "exit 0", ""},
-      {{"scalepic", "-r", "2", "2", "in.pic", "full"}, "exit 14", "TAVputHeader: Error writing header\n"},
+      {{"scalepic", "-r", "2", "2", "in.pic", "full"}, "exit 14",
+       "TAVputHeader: Error writing header\nTAVputHeader: 'full': No space left on device\n"},
       {{"pic2png", "in.pic", "full"}, "exit 14", "pic2png: Error writing 'full': No space left on device\n"},
       {{"mksample", "null", "full"}, "exit 14", "mksample: Error writing 'full': No space left on device\n"},
       {{"fusepic", "-s", "in.pic", "fg.pic", "null"}, "exit 92",

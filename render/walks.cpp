@@ -1,15 +1,15 @@
 // The walks over the scene file and what each does with a polygon.
-#include "tools/pac2pic/walks.h"
+#include "render/walks.h"
 
 #include <cmath>
 
-#include "packet/PacketFilter.h"
 #include "runtime/Error.h"
-#include "runtime/getBytes.h"
+#include "runtime/AccVector.h"
+#include "scene/readScene.h"
 #include "scene/sceneLib.h"
-#include "tools/pac2pic/lights.h"
-#include "tools/pac2pic/raster.h"
-#include "tools/pac2pic/surface.h"
+#include "render/lights.h"
+#include "render/raster.h"
+#include "render/surface.h"
 
 namespace {
 
@@ -24,39 +24,27 @@ constexpr double COUNT_MARGIN = 1e-5;
 constexpr rgba8 FACING_COLOR{255, 255, 0, 255};
 constexpr rgba8 AWAY_COLOR{255, 0, 255, 255};
 
+// A run's state, the walks' argument: it reaches every packet handler and span sink.
 struct RunState {
   Walk walk;
   Frame* frame;
   const RenderSettings* settings;
   Raster raster;
   LightSet lights;
-  long polyLists;        // polygon lists met in this walk
-  long polyListsFirst;   // in the first walk
-  bool warnedLight;      // shadow polygons of a light the run does not have were reported
-  RVert* verts;          // one polygon's vertices
-  double (*normals)[3];  // and their normals
-  int vertRoom;
+  long polyLists;              // polygon lists met in this walk
+  long polyListsFirst;         // in the first walk
+  bool warnedLight;            // shadow polygons of a light the run does not have were reported
+  AccVector<RVert> verts;      // scratch: one polygon's vertices
+  AccVector<double> normals;   // and their normals, three values each
 };
-
-RunState run;
-
-void growVerts(int n) {
-  if (n <= run.vertRoom) return;
-  if (run.verts) {
-    freeBytes(run.verts);
-    freeBytes(run.normals);
-  }
-  run.vertRoom = n > 2 * run.vertRoom ? n : 2 * run.vertRoom;
-  run.verts = static_cast<RVert*>(getLBytes(static_cast<uint64_t>(run.vertRoom) * sizeof(RVert)));
-  run.normals = static_cast<double(*)[3]>(getLBytes(static_cast<uint64_t>(run.vertRoom) * sizeof(double[3])));
-}
 
 inline size_t pixelAt(const Frame& f, int row, int x) {
   return static_cast<size_t>(row) * static_cast<size_t>(f.xRes) + static_cast<size_t>(x);
 }
 
-void depthSpan(const Span& s, void*) {
-  float* d = run.frame->depth + pixelAt(*run.frame, s.row, s.x0);
+void depthSpan(const Span& s, void* arg) {
+  const Frame& f = *static_cast<RunState*>(arg)->frame;
+  float* d = f.depth + pixelAt(f, s.row, s.x0);
   for (int i = 0; i < s.n; ++i) {
     const float w = static_cast<float>(s.invz[i]);
     if (w > d[i]) d[i] = w;
@@ -64,21 +52,23 @@ void depthSpan(const Span& s, void*) {
 }
 
 struct CountArg {
+  const Frame* frame;
   int16_t* counts;
   int16_t delta;
 };
 
 void countSpan(const Span& s, void* arg) {
   const CountArg& a = *static_cast<const CountArg*>(arg);
-  const size_t at = pixelAt(*run.frame, s.row, s.x0);
-  const float* d = run.frame->depth + at;
+  const size_t at = pixelAt(*a.frame, s.row, s.x0);
+  const float* d = a.frame->depth + at;
   int16_t* c = a.counts + at;
   for (int i = 0; i < s.n; ++i)
     if (s.invz[i] > d[i] * (1.0 + COUNT_MARGIN)) c[i] = static_cast<int16_t>(c[i] + a.delta);
 }
 
 // The first surface at the depth the first walk kept is the one it kept there.
-void shadeSpan(const Span& s, void*) {
+void shadeSpan(const Span& s, void* arg) {
+  const RunState& run = *static_cast<const RunState*>(arg);
   Frame& f = *run.frame;
   const size_t at = pixelAt(f, s.row, s.x0);
   for (int i = 0; i < s.n; ++i) {
@@ -127,35 +117,37 @@ bool faceNormal(const RVert* v, int n, double out[3]) {
 
 // Reads polygon p's vertices into run.verts (with normals when the list has them); the count,
 // the closing vertex (the first one repeated) left out, or 0 for a polygon that cannot be drawn.
-int readPolygon(PolyList* pl, const PolyDesc& p, bool withNormals) {
+int readPolygon(RunState& run, PolyList* pl, const PolyDesc& p, bool withNormals) {
   const VertList* vl = pl->vertList;
   const int16_t* nums = pl->type == PL_INDEXED ? static_cast<IndexPolys*>(pl)->vertNums : nullptr;
-  growVerts(p.numVerts);
+  run.verts.grow(p.numVerts);
+  if (withNormals) run.normals.grow(3 * p.numVerts);
+  RVert* verts = run.verts.items;
   int n = 0;
   for (int k = 0; k < p.numVerts; ++k) {
     const int vi = nums ? nums[p.firstVert + k] : p.firstVert + k;
-    RVert& v = run.verts[n];
-    v.x = vertValue(vl, vi, 0);
-    v.y = vertValue(vl, vi, 1);
-    v.z = vertValue(vl, vi, 4);
+    RVert& v = verts[n];
+    const Vec3d pos = vertPosAt(vl, vi);
+    v.x = pos.x;
+    v.y = pos.y;
+    v.z = pos.z;
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return 0;
     if (withNormals) {
-      double* nrm = run.normals[n];
-      nrm[0] = vertValue(vl, vi, 2);
-      nrm[1] = vertValue(vl, vi, 3);
-      nrm[2] = vertValue(vl, vi, 5);
+      double* nrm = run.normals.items + 3 * n;
+      const Vec3d dir = vertNormalAt(vl, vi);
+      nrm[0] = dir.x;
+      nrm[1] = dir.y;
+      nrm[2] = dir.z;
       const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
       for (int j = 0; j < 3; ++j) nrm[j] = len > 0.0 && std::isfinite(len) ? nrm[j] / len : 0.0;
     }
     ++n;
   }
-  if (n > 1 && run.verts[n - 1].x == run.verts[0].x && run.verts[n - 1].y == run.verts[0].y &&
-      run.verts[n - 1].z == run.verts[0].z)
-    --n;
+  if (n > 1 && verts[n - 1].x == verts[0].x && verts[n - 1].y == verts[0].y && verts[n - 1].z == verts[0].z) --n;
   return n >= 3 ? n : 0;
 }
 
-void shadowPolygon(const Surface& s, int n, double near) {
+void shadowPolygon(RunState& run, const Surface& s, int n, double near) {
   if (s.light < 0 || s.light >= run.lights.count) {
     if (!run.warnedLight && run.walk == WALK_COUNT) {
       Error("pac2pic: shadow polygons of light %d, which the scene's light list does not have, are left out\n",
@@ -165,86 +157,69 @@ void shadowPolygon(const Surface& s, int n, double near) {
     return;
   }
   if (run.walk == WALK_DEPTH) return;
-  const int m = clipNear(run.raster, run.verts, n, 0, near);
+  const int m = clipNear(run.raster, run.verts.items, n, 0, near);
   if (m == 0) return;
   if (run.walk == WALK_COUNT) {
-    CountArg a{lightCounts(*run.frame, s.light), static_cast<int16_t>(s.facing)};
+    CountArg a{run.frame, lightCounts(*run.frame, s.light), static_cast<int16_t>(s.facing)};
     fillClipped(run.raster, m, 0, countSpan, &a);
   } else if (run.settings->outlines) {
     outlineClipped(run.raster, m, s.facing > 0 ? FACING_COLOR : AWAY_COLOR);
   }
 }
 
-void ordinaryPolygon(const Surface& s, int n, double near, bool normals) {
+void ordinaryPolygon(RunState& run, const Surface& s, int n, double near, bool normals) {
   if (run.walk == WALK_COUNT) return;
   double face[3];
-  if (!faceNormal(run.verts, n, face)) return;
+  if (!faceNormal(run.verts.items, n, face)) return;
   int nch = 0;
   if (run.walk == WALK_SHADE) {
     nch = 3 + 3 * run.lights.count;
-    lightVertices(run.verts, n, normals ? run.normals : nullptr, face, s, run.lights, run.settings->ambient);
+    lightVertices(run.verts.items, n, normals ? run.normals.items : nullptr, face, s, run.lights, run.settings->ambient);
   }
-  const int m = clipNear(run.raster, run.verts, n, nch, near);
+  const int m = clipNear(run.raster, run.verts.items, n, nch, near);
   if (m == 0) return;
-  fillClipped(run.raster, m, nch, run.walk == WALK_DEPTH ? depthSpan : shadeSpan, nullptr);
+  fillClipped(run.raster, m, nch, run.walk == WALK_DEPTH ? depthSpan : shadeSpan, &run);
 }
 
-int polygonList(PolyList* pl, Stream*, PacketHeader*, void*) {
+int polygonList(PolyList* pl, Stream*, PacketHeader*, void* arg) {
+  RunState& run = *static_cast<RunState*>(arg);
   takeObj(pl);
   ++run.polyLists;
   if (!run.lights.taken) takeLights(run.lights, getCurrLL());
   if (pl->numPolys > 0) {
-    checkVertForm(pl->vertList, 5, "a polygon list");
-    const bool normals = pl->vertList->numVars >= 6;
+    requireVertices(pl->vertList, VERT_POS_VARS, "a polygon list");
+    const bool normals = pl->vertList->numVars >= VERT_VARS;
     const double near = nearDistance();
     for (int i = 0; i < pl->numPolys; ++i) {
       const PolyDesc& p = pl->polys[i];
       const Surface s = surfaceOf(pl, p.attrIdx);
-      const int n = readPolygon(pl, p, normals && !s.shadow);
+      const int n = readPolygon(run, pl, p, normals && !s.shadow);
       if (n == 0) continue;
       if (s.shadow)
-        shadowPolygon(s, n, near);
+        shadowPolygon(run, s, n, near);
       else
-        ordinaryPolygon(s, n, near, normals);
+        ordinaryPolygon(run, s, n, near, normals);
     }
   }
   dropObj(pl);
   return 0;
 }
 
-int skipPacket(Stream* in, Stream*, PacketHeader* hdr, void*) { return skipStream(in, hdr->numBytes) ? 1 : 0; }
-
-constexpr uint32_t MAJOR = 0xFF;
-const PacketAction actions[] = {
-    {PAC_ATTRLIST, MAJOR, getALPac},
-    {PAC_VERTLIST, MAJOR, getVLPac},
-    {PAC_SIMPLEPOLYS, MAJOR, getPLPac},
-    {PAC_INDEXPOLYS, MAJOR, getPLPac},
-    {PAC_LIGHTLIST, MAJOR, getLLPac},
-    {PAC_CAMERA, MAJOR, getCAMPac},
-    {PAC_HOMARRAY | HA_FACETS << 8, 0xFFFF, getFAPac},
-    {0, 0, skipPacket},
-    {0, 0, nullptr},
-};
-
-void walkScene(const char* inName, Walk walk) {
+void walkScene(RunState& run, const char* inName, Walk walk) {
   run.walk = walk;
   run.polyLists = 0;
-  initGetAL(nullptr);
-  initGetVL(nullptr);
-  initGetFA(nullptr);
-  initGetPL(polygonList);
-  initGetLL(nullptr, nullptr);
-  initGetCAM(nullptr, nullptr);
-  copyNoMatchPackets(0);
-  PacketFilter* pf = newPacketFilter(inName, nullptr, nullptr);
-  if (!pf) ourExit(EXIT_OPEN_IN);
-  if (filterPackets(pf, actions, nullptr)) {
-    Error("pac2pic: the scene cannot be read\n");
-    ourExit(EXIT_READ);
+  switch (readSceneFile(inName, polygonList, &run)) {
+    case SCENE_NOT_OPENED:
+      ourExit(EXIT_OPEN_IN);
+    case SCENE_DAMAGED:
+      Error("pac2pic: the scene cannot be read\n");
+      ourExit(EXIT_READ);
+    case SCENE_UNRESOLVED:
+      // Refused once, with the lookup's message.
+      ourExit(EXIT_ATTRTYPE);
+    case SCENE_READ:
+      break;
   }
-  freePacketFilter(pf);
-  freeSceneState();
   // Each walk reads the file anew: one that changed in between (or a pipe, which gives its
   // bytes once) would give a picture of nothing in particular.
   if (walk == WALK_DEPTH) {
@@ -258,23 +233,14 @@ void walkScene(const char* inName, Walk walk) {
 }  // namespace
 
 void renderScene(const char* inName, Frame& frame, const RenderSettings& settings) {
+  RunState run{};
   run.frame = &frame;
   run.settings = &settings;
-  run.lights.taken = false;
-  run.lights.count = 0;
-  run.warnedLight = false;
-  run.verts = nullptr;
-  run.normals = nullptr;
-  run.vertRoom = 0;
   initRaster(run.raster, frame);
-  walkScene(inName, WALK_DEPTH);
-  walkScene(inName, WALK_COUNT);
-  walkScene(inName, WALK_SHADE);
+  walkScene(run, inName, WALK_DEPTH);
+  walkScene(run, inName, WALK_COUNT);
+  walkScene(run, inName, WALK_SHADE);
   freeRaster(run.raster);
-  if (run.verts) {
-    freeBytes(run.verts);
-    freeBytes(run.normals);
-  }
-  run.verts = nullptr;
-  run.normals = nullptr;
+  run.verts.release();
+  run.normals.release();
 }

@@ -5,7 +5,7 @@
 
 #include "scene/LightList.h"
 #include "scene/VertList.h"
-#include "tools/pac2pic/Frame.h"
+#include "render/Frame.h"
 
 struct Light {
   bool positional;  // at a position, else a direction
@@ -23,9 +23,6 @@ struct LightSet {
 // beyond MAX_LIGHTS are left out after a warning.
 void takeLights(LightSet& set, LightList* ll);
 
-// One value of a vertex as a number, whatever the list's numeric form.
-double vertValue(const VertList* vl, int vertex, int value);
-
-// Ends the run (13) when the vertex list cannot give numVars values of its vertices: too few
-// values per vertex, or values whose width does not fit their form. what names the list's use.
-void checkVertForm(const VertList* vl, int numVars, const char* what);
+// Ends the run (13) unless the vertex list's values can be read as numbers (vertNumeric) and
+// it has numVars of them a vertex. what names the list's use in the message.
+void requireVertices(const VertList* vl, int numVars, const char* what);

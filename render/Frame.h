@@ -20,12 +20,26 @@ struct Frame {
   int16_t* counts[MAX_LIGHTS]; // per light and pixel the shadow count; null until the light's
                                // first shadow polygon
   rgba8* picture;              // top row first; alpha 0 marks a pixel nothing has been drawn on
+  uint64_t budget;             // the bytes the buffers may take in all (0: no limit), which a
+                               // count buffer is refused before it would pass
+  uint64_t held;               // the bytes they take
 };
 
-// A frame of the given size with an empty depth buffer and a transparent black picture.
-void initFrame(Frame& f, int xRes, int yRes, double fovDegrees);
+// The bytes of a frame's picture and depth buffer, and of each count buffer.
+inline uint64_t frameBytes(int xRes, int yRes) {
+  return static_cast<uint64_t>(xRes) * static_cast<uint64_t>(yRes) * (sizeof(float) + sizeof(rgba8));
+}
+inline uint64_t countBytes(int xRes, int yRes) {
+  return static_cast<uint64_t>(xRes) * static_cast<uint64_t>(yRes) * sizeof(int16_t);
+}
 
-// The count buffer of a light, made (all 0) on first use.
+// A frame of the given size with an empty depth buffer and a transparent black picture, whose
+// buffers may take budget bytes in all (0: no limit; the caller has checked frameBytes).
+void initFrame(Frame& f, int xRes, int yRes, double fovDegrees, uint64_t budget = 0);
+
+// The count buffer of a light, made (all 0) on first use. One that would take the buffers past
+// the budget ends the run (1) before it is made: "pac2pic: the shadows of light <n> need <m> MiB
+// more, above the <limit> MiB limit (PICMEM_KORV)\n".
 int16_t* lightCounts(Frame& f, int light);
 
 void freeFrame(Frame& f);

@@ -8,7 +8,7 @@
 // A pixel's colour needs every count, and a count needs the final depth, hence three walks.
 #pragma once
 
-#include "tools/pac2pic/Frame.h"
+#include "render/Frame.h"
 
 struct RenderSettings {
   double ambient;  // the ambient light's intensity

@@ -1,5 +1,5 @@
 // Surfaces from shader descriptors, and vertex lighting.
-#include "tools/pac2pic/surface.h"
+#include "render/surface.h"
 
 #include <cmath>
 
@@ -53,6 +53,7 @@ Surface surfaceOf(PolyList* pl, int attrIdx) {
   Surface s{};
   s.flat = false;
   s.rgb[0] = s.rgb[1] = s.rgb[2] = 255.0;
+  s.alpha = 255.0;
   s.ka = DEFAULT_KA;
   s.kd = DEFAULT_KD;
   s.ks = 0.0;
@@ -74,6 +75,7 @@ Surface surfaceOf(PolyList* pl, int attrIdx) {
                shader != SHADER_ENVIRONMENT;
       if (sdShaderFlags(d) & SD_FACET) s.flat = true;
       for (int c = 0; c < 3; ++c) s.rgb[c] = sdColor(d)[c];
+      s.alpha = sdColor(d)[3];
       s.ka = finiteOr0(sdKa(d));
       s.kd = finiteOr0(sdKd(d));
       s.ks = finiteOr0(sdKs(d));
@@ -89,7 +91,7 @@ Surface surfaceOf(PolyList* pl, int attrIdx) {
   return s;
 }
 
-void lightVertices(RVert* v, int n, const double (*normals)[3], const double face[3], const Surface& s,
+void lightVertices(RVert* v, int n, const double* normals, const double face[3], const Surface& s,
                    const LightSet& lights, double ambient) {
   // Which side the viewer sees, from the polygon's centre.
   double c[3] = {0, 0, 0};
@@ -103,7 +105,7 @@ void lightVertices(RVert* v, int n, const double (*normals)[3], const double fac
   if (normals) {
     double sum[3] = {0, 0, 0};
     for (int k = 0; k < n; ++k)
-      for (int j = 0; j < 3; ++j) sum[j] += normals[k][j];
+      for (int j = 0; j < 3; ++j) sum[j] += normals[3 * k + j];
     if (dot(sum, sum) > 0.0) {
       // The vertex normals say which side is the front; the outline's winding does not.
       if (dot(sum, face) < 0.0)
@@ -128,7 +130,8 @@ void lightVertices(RVert* v, int n, const double (*normals)[3], const double fac
       p[0] = v[k].x;
       p[1] = v[k].y;
       p[2] = v[k].z;
-      const double* src = normals && dot(normals[k], normals[k]) > 0.0 ? normals[k] : nullptr;
+      const double* nk = normals ? normals + 3 * k : nullptr;
+      const double* src = nk && dot(nk, nk) > 0.0 ? nk : nullptr;
       for (int j = 0; j < 3; ++j) nrm[j] = src ? src[j] * turn : face[j];
       if (!src && dot(nrm, toEye) < 0.0)
         for (double& x : nrm) x = -x;
