@@ -29,7 +29,7 @@
 
 namespace {
 
-enum Kind { OPEN, READ, WRITE, PREAD, PWRITE, SEEK, CLOSE, TRUNCATE, SYNC, UNLINK, RENAME, MKDIR, RMDIR, LINK, CHMOD };
+enum Kind { OPEN, DUP, READ, WRITE, PREAD, PWRITE, SEEK, CLOSE, TRUNCATE, SYNC, UNLINK, RENAME, MKDIR, RMDIR, LINK, CHMOD };
 
 struct Op {
   Kind kind;
@@ -185,6 +185,16 @@ std::vector<Op> readTrace(const char* name, const std::string& from, const std::
       } else if (c.name == "fchmod") {
         op.kind = CHMOD;
         op.n = strtoll(a[1].c_str(), nullptr, 8);
+      } else if (c.name == "dup" || (c.name == "fcntl" && (a[1] == "F_DUPFD" || a[1] == "F_DUPFD_CLOEXEC"))) {
+        // A second descriptor of the same file: op.n is the trace's new one.
+        if (c.result < 0) continue;
+        op.kind = DUP;
+        op.n = c.result;
+        op.m = c.name == "fcntl" ? strtoll(a[2].c_str(), nullptr, 10) : -1;
+        op.path = a.size() > 1 ? a[1] : "";
+        tracked[static_cast<int>(c.result)] = true;
+      } else if (c.name == "fcntl" && (a[1] == "F_GETFL" || a[1] == "F_SETFL" || a[1] == "F_GETFD" || a[1] == "F_SETFD")) {
+        continue;  // the descriptor's flags: no data moves
       } else if (c.name == "newfstatat" || c.name == "fstat") {
         continue;  // asks, moves nothing
       } else {
@@ -224,6 +234,11 @@ int main(int argc, char** argv) {
       case OPEN:
         r = openat(AT_FDCWD, op.path.c_str(), static_cast<int>(op.n), static_cast<mode_t>(op.m));
         if (r >= 0) fds[op.fd] = static_cast<int>(r);
+        break;
+      case DUP:
+        r = op.m < 0 ? dup(fd(op))
+                     : fcntl(fd(op), op.path == "F_DUPFD_CLOEXEC" ? F_DUPFD_CLOEXEC : F_DUPFD, static_cast<int>(op.m));
+        if (r >= 0) fds[static_cast<int>(op.n)] = static_cast<int>(r);
         break;
       case READ: r = read(fd(op), buf.data(), static_cast<size_t>(op.n)); break;
       case WRITE: r = write(fd(op), buf.data(), static_cast<size_t>(op.n)); break;
