@@ -58,7 +58,8 @@ bool facesAway(const PolyList* w, const PolyDesc& d) {
     }
   }
   const float m = static_cast<float>(nv - 1);
-  const Vec3f toViewer{-(pos.x / m), -(pos.y / m), -(pos.z / m)};
+  const Vec3f c = vdiv(pos, m);
+  const Vec3f toViewer{-c.x, -c.y, -c.z};
   return !(vdot(n, toViewer) > 0.0f);
 }
 

@@ -32,7 +32,7 @@ static inline Vec3f getPositionalDir(Vec3f position, Vec3f p) {
   Vec3f d = vsub(position, p);
   float len = std::sqrt(vdot(d, d));
   if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
-  return {d.x / len, d.y / len, d.z / len};
+  return vdiv(d, len);
 }
 
 // The direction toward the light seen from p: a directional light's stored vector; a positional
