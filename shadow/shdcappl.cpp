@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
@@ -97,18 +98,25 @@ ShadowKind shadowKind(PolyList* pl) {
   return ours ? SHADOWS_REPLACED : SHADOWS_KEPT;
 }
 
-// The scene's extent grows to the largest finite coordinate of the list's vertices.
+// The scene's extent grows to the largest finite coordinate of the list's vertices. The bits of
+// a float's magnitude order finite magnitudes as the numbers do, and lie above those of every
+// finite one for an infinity or a NaN: the largest is found on them without a branch.
 void noteExtent(VertList* vl) {
   const float* v = vertFloats(vl);
-  float reach = shd.sceneExtent;
+  uint32_t most = 0;
   for (int k = 0; k < vl->numVerts; ++k, v += vl->numVars) {
     const float c[3] = {v[VX], v[VY], v[VZ]};
     for (float x : c) {
-      const float a = std::fabs(x);
-      if (a > reach && a <= FLT_MAX) reach = a;
+      uint32_t u;
+      memcpy(&u, &x, 4);
+      u &= 0x7FFFFFFFu;
+      u = u < 0x7F800000u ? u : 0;
+      most = most < u ? u : most;
     }
   }
-  shd.sceneExtent = reach;
+  float reach;
+  memcpy(&reach, &most, 4);
+  if (reach > shd.sceneExtent) shd.sceneExtent = reach;
 }
 
 // A warning given once a run, and only when there are lights whose shadows go missing.

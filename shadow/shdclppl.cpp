@@ -318,12 +318,17 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
       }
       lightAttr = clip.oldPD->attrIdx;
     }
-    // A directional light gives every point the same direction: one whose shadow runs away from
-    // the viewer (z < 0) makes no backward polygon, one that does not (z >= 0) no forward one.
+    // Projections that cannot make a polygon are left out. A directional light gives every
+    // point the same direction: one whose shadow runs away from the viewer (z < 0) makes no
+    // backward polygon, one that does not (z >= 0) no forward one. A positional light nearer the
+    // viewer than a polygon that lies wholly beyond the plane gives each of its points a
+    // direction of z below 0 (or, where it underflows, of 0, which only a point in the plane
+    // takes): no backward polygon either.
     const ShadowLight* l = clip.thisLight;
     const bool directional = !(l->flags & LIGHT_POSITIONAL);
-    bad = (!(directional && l->vector.z < 0.0f) && projectBackward()) ||
-          (!(directional && !(l->vector.z < 0.0f)) && projectForward());
+    const bool noBackward = directional ? l->vector.z < 0.0f : l->vector.z < clip.zMin && clip.zMin > clip.nearCl;
+    const bool noForward = directional && !(l->vector.z < 0.0f);
+    bad = (!noBackward && projectBackward()) || (!noForward && projectForward());
   }
   freeScratch();
   if (!bad && clip.bCount > 0) bad = writeBatch();
