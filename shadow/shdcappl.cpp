@@ -102,18 +102,22 @@ ShadowKind shadowKind(PolyList* pl) {
 // a float's magnitude order finite magnitudes as the numbers do, and lie above those of every
 // finite one for an infinity or a NaN: the largest is found on them without a branch.
 void noteExtent(VertList* vl) {
+  auto magnitude = [](float x) {
+    uint32_t u;
+    memcpy(&u, &x, 4);
+    u &= 0x7FFFFFFFu;
+    return u < 0x7F800000u ? u : 0;
+  };
   const float* v = vertFloats(vl);
-  uint32_t most = 0;
+  uint32_t mx = 0, my = 0, mz = 0;  // one for each axis, so that the three run side by side
   for (int k = 0; k < vl->numVerts; ++k, v += vl->numVars) {
-    const float c[3] = {v[VX], v[VY], v[VZ]};
-    for (float x : c) {
-      uint32_t u;
-      memcpy(&u, &x, 4);
-      u &= 0x7FFFFFFFu;
-      u = u < 0x7F800000u ? u : 0;
-      most = most < u ? u : most;
-    }
+    const uint32_t x = magnitude(v[VX]), y = magnitude(v[VY]), z = magnitude(v[VZ]);
+    mx = mx < x ? x : mx;
+    my = my < y ? y : my;
+    mz = mz < z ? z : mz;
   }
+  uint32_t most = mx < my ? my : mx;
+  most = most < mz ? mz : most;
   float reach;
   memcpy(&reach, &most, 4);
   if (reach > shd.sceneExtent) shd.sceneExtent = reach;
