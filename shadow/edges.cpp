@@ -31,11 +31,6 @@ inline PointKey keyOf(Vec3f p) {
   return {bits(p.x), bits(p.y), bits(p.z)};
 }
 
-inline bool hasNaN(PointKey k) {
-  auto nan = [](uint32_t u) { return (u & 0x7FFFFFFFu) > 0x7F800000u; };
-  return nan(k.x) || nan(k.y) || nan(k.z);
-}
-
 // What the table keeps of each point beside its coordinates: its key, and the first edge whose
 // lower point it is (NONE while none), which the edge search reads next.
 struct PointRec {
