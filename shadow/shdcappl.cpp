@@ -146,7 +146,11 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
     if (a < 0 || codes[a] != CODE_UNUSED) continue;
     codes[a] = 0;
     const AttrDesc* d = getDescByIndex(al, nullptr, a);
-    if (descType(d) != ATTR_SHADER) continue;
+    // A polygon with no shader is drawn opaque: its shadow is the grey one, which must be there.
+    if (descType(d) != ATTR_SHADER) {
+      grey = true;
+      continue;
+    }
     if (isShadowShader(d)) {
       codes[a] = CODE_NOCAST;
       continue;
@@ -179,10 +183,17 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
 
 int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
   takeObj(pl);
-  // Refused before anything of the list is written.
+  // Refused before anything of the list is written: an index outside the list as a refused
+  // packet (35), any other attribute that does not resolve as the lookup refuses it (52).
   if (!plainAttributes(pl) || gatherLights()) {
     dropObj(pl);
     return 1;
+  }
+  if (!polyAttrsResolve(pl)) ourExit(EXIT_ATTRTYPE);
+  // The facet array has been copied where it stood; the list is written without it.
+  if (pl->facetArray) {
+    dropObj(pl->facetArray);
+    pl->facetArray = nullptr;
   }
   const ShadowKind kind = shadowKind(pl);
   if (kind == SHADOWS_REPLACED) {

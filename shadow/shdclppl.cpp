@@ -256,7 +256,7 @@ int appendNearPolygon(int n, bool reversed) {
   VertList* vl = clip.newPL->vertList;
   if (n > clip.vertRoom) {
     freeBytes(vl->data);
-    vl->data = getLBytes(sizeof(float) * 6 * static_cast<uint64_t>(n));
+    vl->data = getLBytes(sizeof(float) * VERT_VARS * static_cast<uint64_t>(n));
     clip.vertRoom = n;
   }
   PolyDesc& d = clip.newPL->polys[clip.bCount];
@@ -283,8 +283,8 @@ int appendNearPolygon(int n, bool reversed) {
     return 0;
   }
   auto point = [n, reversed](int j) { return clip.newv[reversed ? n - 1 - j : j]; };
-  float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * 6;
-  for (int j = 0; j < n; ++j, dst += 6) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});
+  float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * VERT_VARS;
+  for (int j = 0; j < n; ++j, dst += VERT_VARS) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});
   clip.vCount += n;
   ++clip.bCount;
   return 0;
@@ -298,7 +298,7 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
   clip.ovl = vertFloats(cap->vertList);
   clip.varknt = cap->vertList->numVars;
   clip.newPL = takeObj(newSimplePolys(BATCH_POLYS, 0, 0));
-  clip.newPL->vertList = takeObj(newVertList(BATCH_VERTS, 6, 4, VL_FLOAT, 0));
+  clip.newPL->vertList = takeObj(newVertList(BATCH_VERTS, VERT_VARS, 4, VL_FLOAT, 0));
   clip.newPL->attrList = takeObj(cap->attrList);
   clip.newPL->numPolys = 0;
   clip.newPL->vertList->numVerts = 0;

@@ -71,7 +71,7 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
   const Vec3f* ev = edgePoints(&points);
 
   SideBatch b{cap, takeObj(newSimplePolys(BATCH_POLYS, 0, 0)), out, 0, 0};
-  b.w->vertList = takeObj(newVertList(BATCH_VERTS, 6, 4, VL_FLOAT, 0));
+  b.w->vertList = takeObj(newVertList(BATCH_VERTS, VERT_VARS, 4, VL_FLOAT, 0));
   b.w->attrList = takeObj(dupAttrList(cap->attrList));
   b.w->numPolys = 0;
   b.w->vertList->numVerts = 0;
@@ -134,8 +134,8 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
       d.attrIdx = e.attr;
       d.numVerts = QUAD_VERTS;
       d.firstVert = static_cast<int16_t>(b.v);
-      float* dst = vertFloats(b.w->vertList) + static_cast<int64_t>(b.v) * 6;
-      for (int k = 0; k < QUAD_VERTS; ++k) setVert(dst + 6 * k, order[k], n);
+      float* dst = vertFloats(b.w->vertList) + static_cast<int64_t>(b.v) * VERT_VARS;
+      for (int k = 0; k < QUAD_VERTS; ++k) setVert(dst + VERT_VARS * k, order[k], n);
       ++b.p;
       b.v += QUAD_VERTS;
     }
