@@ -37,13 +37,14 @@ void emptyCapList(CapBuild* b) {
   }
 }
 
-int checkCap(CapBuild* b, const PolyDesc& d, Vec3f c, Vec3f n, int16_t code, int light, Stream* capStream,
-             bool flipped) {
-  Vec3f l = getLightDir(&shd.lits[light], c);
-  float dot = vdot(n, l);
+bool facesLight(const ShadowLight* light, const CapGeom& g) {
+  Vec3f l = getLightDir(light, g.c);
+  float dot = vdot(g.n, l);
   // The side the vertex normals point to must face the light; edge-on (0) and a NaN never do.
-  if (!(flipped ? dot < 0.0f : dot > 0.0f)) return 0;
+  return g.kind == CAP_FLIPPED ? dot < 0.0f : dot > 0.0f;
+}
 
+int checkCap(CapBuild* b, const PolyDesc& d, Vec3f n, int16_t code, Stream* capStream) {
   const int nv = d.numVerts;
   PolyList* cap = b->cap;
   IndexPolys* icap = cap->type == PL_INDEXED ? static_cast<IndexPolys*>(cap) : nullptr;
@@ -61,13 +62,14 @@ int checkCap(CapBuild* b, const PolyDesc& d, Vec3f c, Vec3f n, int16_t code, int
   out.numVerts = static_cast<int16_t>(nv);
   if (!icap) {
     out.firstVert = b->capVerts->numVerts;
-    for (int k = 0; k < nv; ++k) appendCapVertex(b, polyVertex(b->in, d, k), n);
+    for (int k = 0; k < nv; ++k) appendCapVertex(b, d.firstVert + k, n);
     return 0;
   }
   // A vertex that several cap polygons share is stored once, with the normal of the first.
   out.firstVert = icap->numVertNums;
+  const int16_t* vertNums = static_cast<const IndexPolys*>(b->in)->vertNums + d.firstVert;
   for (int k = 0; k < nv; ++k) {
-    int32_t v = polyVertex(b->in, d, k);
+    int32_t v = vertNums[k];
     if (b->map[v] < 0) b->map[v] = appendCapVertex(b, v, n);
     icap->vertNums[icap->numVertNums++] = static_cast<int16_t>(b->map[v]);
   }

@@ -2,9 +2,10 @@
 // attribute, counting how often cap polygons run along the edge in each direction. Edges that
 // two cap polygons share in opposite directions cancel; the rest are silhouette edges.
 //
-// Points and edges are found through hash tables kept beside the records, so a list of e edges
-// costs time proportional to e; the records and their order are those of a search of the
-// records in order. One table at a time (module state).
+// Points are found through a hash table, and each edge in a chain kept at the lower of its two
+// point indices, so a list of e edges costs time proportional to e; the records, the points and
+// their order are those of a search of the records in order. One table at a time (module
+// state).
 #pragma once
 
 #include <cstdint>
@@ -18,14 +19,17 @@ struct EdgeRec {
   int32_t count;  // uses from a to b minus uses from b to a
   int32_t a;      // index of the first end point
   int32_t b;      // index of the second end point
+  int32_t next;   // the table's own: the next edge in the chain of the lower end point, or -1
 };
 
 // Begins an empty table for about edgeUses uses: it starts at room for the edges and points that
-// many uses of a closed surface make, and grows as it fills.
+// many uses of a closed surface make, and grows as it fills. addedge and addVertex need a table
+// begun.
 void beginEdgeList(int32_t edgeUses);
 
-// Builds the table of a cap list: every edge (k - 1, k) of every polygon, in order. 0, or 1
-// after a message when a polygon's attribute is no shadow shader.
+// Builds the table of a cap list: every edge (k - 1, k) of every polygon, in order, each corner
+// of a polygon looked up once (the same table as addedge for every edge gives). 0, or 1 after a
+// message when a polygon's attribute is no shadow shader.
 int mkEdgeList(PolyList* cap);
 
 // Records a use of the edge from P to Q; an edge whose two ends are equal is not recorded.
@@ -40,6 +44,6 @@ const Vec3f* edgePoints(int32_t* count);
 
 void freeEdgeList();
 
-// Finds points and edges by searching the records in order instead (for comparison; the table
-// is the same, only slower).
+// Finds points and edges by searching the records in order instead, and mkEdgeList looks up
+// both points of every edge (for comparison; the table is the same, only slower).
 void useLinearEdgeSearch(bool on);

@@ -26,13 +26,18 @@ void capGeometry(CapBuild* b) {
     Vec3f pos{0.0f, 0.0f, 0.0f}, normals{0.0f, 0.0f, 0.0f}, n{0.0f, 0.0f, 0.0f};
     // The last vertex repeats the first: the first nv - 1 are the polygon's corners, and the
     // pairs (k, k + 1) its edges.
-    for (int k = 0; k + 1 < nv; ++k) {
-      const float* vi = b->values + static_cast<int64_t>(polyVertex(pl, d, k)) * b->numVars;
-      const float* vj = b->values + static_cast<int64_t>(polyVertex(pl, d, k + 1)) * b->numVars;
-      const Vec3f p = vertPos(vi);
-      vaccum(&pos, p);
-      vaccum(&normals, vertNormal(vi));
-      vaccum(&n, newellTerm(p, vertPos(vj)));
+    if (nv > 1) {
+      const float* vi = b->values + static_cast<int64_t>(polyVertex(pl, d, 0)) * b->numVars;
+      Vec3f p = vertPos(vi);
+      for (int k = 0; k + 1 < nv; ++k) {
+        const float* vj = b->values + static_cast<int64_t>(polyVertex(pl, d, k + 1)) * b->numVars;
+        const Vec3f q = vertPos(vj);
+        vaccum(&pos, p);
+        vaccum(&normals, vertNormal(vi));
+        vaccum(&n, newellTerm(p, q));
+        vi = vj;
+        p = q;
+      }
     }
     CapGeom& g = b->geom[j];
     g.c = vscale(pos, 1.0f / static_cast<float>(nv - 1));
@@ -60,11 +65,14 @@ void capGeometry(CapBuild* b) {
 
 int mkCapPolys(CapBuild* b, const int16_t* codes, int light, Stream* capStream) {
   const PolyList* pl = b->in;
+  const ShadowLight* l = &shd.lits[light];
+  // The test of every polygon first, then the copies: the tests then follow one another without
+  // a branch between them.
+  for (int j = 0; j < pl->numPolys; ++j) b->faces[j] = b->geom[j].kind != CAP_NONE && facesLight(l, b->geom[j]);
   for (int j = 0; j < pl->numPolys; ++j) {
+    if (!b->faces[j]) continue;
     const PolyDesc& d = pl->polys[j];
-    const CapGeom& g = b->geom[j];
-    if (g.kind == CAP_NONE) continue;
-    if (checkCap(b, d, g.c, g.n, codes[d.attrIdx], light, capStream, g.kind == CAP_FLIPPED)) return 1;
+    if (checkCap(b, d, b->geom[j].n, codes[d.attrIdx], capStream)) return 1;
   }
   return 0;
 }

@@ -28,6 +28,7 @@ struct CapBuild {
   const float* values;    // its vertices as floats
   int numVars;            // values a vertex, at least 6
   CapGeom* geom;          // one per input polygon
+  uint8_t* faces;         // one per input polygon: it faces the light at hand
   PolyList* cap;          // the cap list being filled for one light
   VertList* capVerts;     // its vertex list: float, 6 values a vertex
   int32_t vertRoom;       // cap vertices it holds

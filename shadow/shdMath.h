@@ -12,6 +12,13 @@
 
 static inline Vec3f vsub(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 static inline Vec3f vscale(Vec3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+// Each component divided by s. The three quotients are made by one packed division, whose every
+// lane rounds as the single division does: the same bits, at a third of the divisions' time.
+static inline Vec3f vdiv(Vec3f a, float s) {
+  typedef float Lanes __attribute__((vector_size(16)));
+  const Lanes q = Lanes{a.x, a.y, a.z, 1.0f} / Lanes{s, s, s, s};
+  return {q[0], q[1], q[2]};
+}
 static inline float vdot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 static inline Vec3f vcross(Vec3f a, Vec3f b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
@@ -76,6 +77,7 @@ void freeCapBuild(CapBuild* b) {
   dropObj(b->cap);
   if (b->map) freeBytes(b->map);
   if (b->geom) freeBytes(b->geom);
+  if (b->faces) freeBytes(b->faces);
 }
 
 // An earlier run's shadow list, its every polygon under a shadow shader: replaced (dropped, and
@@ -96,18 +98,29 @@ ShadowKind shadowKind(PolyList* pl) {
   return ours ? SHADOWS_REPLACED : SHADOWS_KEPT;
 }
 
-// The scene's extent grows to the largest finite coordinate of the list's vertices.
+// The scene's extent grows to the largest finite coordinate of the list's vertices. The bits of
+// a float's magnitude order finite magnitudes as the numbers do, and lie above those of every
+// finite one for an infinity or a NaN: the largest is found on them without a branch.
 void noteExtent(VertList* vl) {
+  auto magnitude = [](float x) {
+    uint32_t u;
+    memcpy(&u, &x, 4);
+    u &= 0x7FFFFFFFu;
+    return u < 0x7F800000u ? u : 0;
+  };
   const float* v = vertFloats(vl);
-  float reach = shd.sceneExtent;
+  uint32_t mx = 0, my = 0, mz = 0;  // one for each axis, so that the three run side by side
   for (int k = 0; k < vl->numVerts; ++k, v += vl->numVars) {
-    const float c[3] = {v[VX], v[VY], v[VZ]};
-    for (float x : c) {
-      const float a = std::fabs(x);
-      if (a > reach && a <= FLT_MAX) reach = a;
-    }
+    const uint32_t x = magnitude(v[VX]), y = magnitude(v[VY]), z = magnitude(v[VZ]);
+    mx = mx < x ? x : mx;
+    my = my < y ? y : my;
+    mz = mz < z ? z : mz;
   }
-  shd.sceneExtent = reach;
+  uint32_t most = mx < my ? my : mx;
+  most = most < mz ? mz : most;
+  float reach;
+  memcpy(&reach, &most, 4);
+  if (reach > shd.sceneExtent) shd.sceneExtent = reach;
 }
 
 // A warning given once a run, and only when there are lights whose shadows go missing.
@@ -133,7 +146,11 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
     if (a < 0 || codes[a] != CODE_UNUSED) continue;
     codes[a] = 0;
     const AttrDesc* d = getDescByIndex(al, nullptr, a);
-    if (descType(d) != ATTR_SHADER) continue;
+    // A polygon with no shader is drawn opaque: its shadow is the grey one, which must be there.
+    if (descType(d) != ATTR_SHADER) {
+      grey = true;
+      continue;
+    }
     if (isShadowShader(d)) {
       codes[a] = CODE_NOCAST;
       continue;
@@ -166,10 +183,17 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
 
 int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
   takeObj(pl);
-  // Refused before anything of the list is written.
+  // Refused before anything of the list is written: an index outside the list as a refused
+  // packet (35), any other attribute that does not resolve as the lookup refuses it (52).
   if (!plainAttributes(pl) || gatherLights()) {
     dropObj(pl);
     return 1;
+  }
+  if (!polyAttrsResolve(pl)) ourExit(EXIT_ATTRTYPE);
+  // The facet array has been copied where it stood; the list is written without it.
+  if (pl->facetArray) {
+    dropObj(pl->facetArray);
+    pl->facetArray = nullptr;
   }
   const ShadowKind kind = shadowKind(pl);
   if (kind == SHADOWS_REPLACED) {
@@ -208,6 +232,7 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
     b.values = vertFloats(fv);
     b.numVars = fv->numVars;
     b.geom = static_cast<CapGeom*>(getLBytes(sizeof(CapGeom) * (static_cast<size_t>(pl->numPolys) + 1)));
+    b.faces = static_cast<uint8_t*>(getLBytes(static_cast<size_t>(pl->numPolys) + 1));
     capGeometry(&b);
     noteExtent(fv);
     // Polygons under a facet entry or a shadow shader cast nothing.

@@ -15,7 +15,8 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void* arg);
 
 // Fills codes (one per attribute of the list's attribute list) with the index each attribute's
 // polygons take in the shadow attribute list, and returns that list: the grey shadow shader
-// (128, 128, 128, 255) at 0 when a used shader is opaque, then one shadow shader per used shader
-// of another alpha, with exactly its colour. Unused attributes keep code 1; used attributes
-// that are no shader take 0. The polygons' attribute indices must have been checked.
+// (128, 128, 128, 255) at 0 when a used shader is opaque or a used attribute is no shader (its
+// polygons are drawn opaque), then one shadow shader per used shader of another alpha, with
+// exactly its colour. Unused attributes keep code 1; used attributes that are no shader take 0.
+// The polygons' attribute indices must have been checked.
 AttrList* codeAttrs(PolyList* pl, int16_t* codes);

@@ -12,10 +12,10 @@ int projectBackward() {
   if (!cutAtNear(1)) return 0;
   bool any = false;
   for (int k = 0; k < clip.numv; ++k) {
-    clip.dirv[k] = getLightDir(clip.thisLight, clip.oldv[k]);
+    clip.dirv[k] = getLightDir(clip.thisLight, clip.cutv[k]);
     // A point in the plane is its own shadow there, also for a light that runs along the plane
     // (which then sweeps it across the plane, away from the light).
-    clip.vald[k] = clip.dirv[k].z > 0.0f || (clip.dirv[k].z == 0.0f && clip.oldv[k].z == clip.nearCl);
+    clip.vald[k] = clip.dirv[k].z > 0.0f || (clip.dirv[k].z == 0.0f && clip.cutv[k].z == clip.nearCl);
     any = any || clip.vald[k];
   }
   if (!any) return 0;

@@ -11,7 +11,7 @@ int projectForward() {
   if (!cutAtNear(-1)) return 0;
   bool any = false;
   for (int k = 0; k < clip.numv; ++k) {
-    clip.dirv[k] = getLightDir(clip.thisLight, clip.oldv[k]);
+    clip.dirv[k] = getLightDir(clip.thisLight, clip.cutv[k]);
     clip.vald[k] = clip.dirv[k].z < 0.0f;
     any = any || clip.vald[k];
   }

@@ -175,8 +175,14 @@ int cutAtNear(int side) {
   const float nearCl = clip.nearCl;
   const Vec3f* v = clip.polyv;
   int m = 0;
+  clip.cutv = clip.oldv;
   if (side > 0 ? clip.zMin >= nearCl : clip.zMax <= nearCl) {
-    // Nothing to cut away.
+    // Nothing to cut away: a closed polygon is its own cut.
+    if (numv > 0 && vequal(v[numv - 1], v[0])) {
+      clip.cutv = v;
+      clip.numv = numv;
+      return numv;
+    }
     for (int k = 0; k < numv; ++k) clip.oldv[k] = v[k];
     m = numv;
   } else if (side > 0 ? clip.zMax < nearCl : clip.zMin > nearCl) {
@@ -204,16 +210,16 @@ int projectPoints(int sense) {
   bool all = true;
   for (int k = 0; k < m; ++k) all = all && clip.vald[k];
   if (all) {
-    for (int k = 0; k < m; ++k) clip.newv[k] = projectAlong(clip.oldv[k], clip.dirv[k]);
+    for (int k = 0; k < m; ++k) clip.newv[k] = projectAlong(clip.cutv[k], clip.dirv[k]);
     return m;
   }
   // Where the valid and invalid points meet, the outline goes out to a bisection point (or, for
   // a light along the plane, to the valid point swept across it); a walk that begins among
   // invalid points is closed by repeating its first point.
   auto outward = [sense](int valid, int invalid) {
-    if (clip.dirv[valid].z != 0.0f) return bisect(clip.oldv[valid], clip.oldv[invalid], sense);
+    if (clip.dirv[valid].z != 0.0f) return bisect(clip.cutv[valid], clip.cutv[invalid], sense);
     clip.swept = true;
-    return sweep(clip.oldv[valid], clip.dirv[valid]);
+    return sweep(clip.cutv[valid], clip.dirv[valid]);
   };
   int n = 0;
   bool close = false;
@@ -225,7 +231,7 @@ int projectPoints(int sense) {
         if (n == 0) close = true;
         clip.newv[n++] = outward(k, k - 1);
       }
-      clip.newv[n++] = projectAlong(clip.oldv[k], clip.dirv[k]);
+      clip.newv[n++] = projectAlong(clip.cutv[k], clip.dirv[k]);
     } else if (prevValid) {
       clip.newv[n++] = outward(k - 1, k);
     }
@@ -250,7 +256,7 @@ int appendNearPolygon(int n, bool reversed) {
   VertList* vl = clip.newPL->vertList;
   if (n > clip.vertRoom) {
     freeBytes(vl->data);
-    vl->data = getLBytes(sizeof(float) * 6 * static_cast<uint64_t>(n));
+    vl->data = getLBytes(sizeof(float) * VERT_VARS * static_cast<uint64_t>(n));
     clip.vertRoom = n;
   }
   PolyDesc& d = clip.newPL->polys[clip.bCount];
@@ -277,8 +283,8 @@ int appendNearPolygon(int n, bool reversed) {
     return 0;
   }
   auto point = [n, reversed](int j) { return clip.newv[reversed ? n - 1 - j : j]; };
-  float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * 6;
-  for (int j = 0; j < n; ++j, dst += 6) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});
+  float* dst = vertFloats(vl) + static_cast<int64_t>(clip.vCount) * VERT_VARS;
+  for (int j = 0; j < n; ++j, dst += VERT_VARS) setVert(dst, point(j), Vec3f{0.0f, 0.0f, w});
   clip.vCount += n;
   ++clip.bCount;
   return 0;
@@ -292,23 +298,37 @@ int shdclppl(PolyList* cap, Stream* out, PacketHeader*) {
   clip.ovl = vertFloats(cap->vertList);
   clip.varknt = cap->vertList->numVars;
   clip.newPL = takeObj(newSimplePolys(BATCH_POLYS, 0, 0));
-  clip.newPL->vertList = takeObj(newVertList(BATCH_VERTS, 6, 4, VL_FLOAT, 0));
+  clip.newPL->vertList = takeObj(newVertList(BATCH_VERTS, VERT_VARS, 4, VL_FLOAT, 0));
   clip.newPL->attrList = takeObj(cap->attrList);
   clip.newPL->numPolys = 0;
   clip.newPL->vertList->numVerts = 0;
   clip.vertRoom = BATCH_VERTS;
 
   int bad = 0;
+  int lightAttr = -1;  // the attribute whose light thisLight is, -1 before the first
   for (int j = 0; j < cap->numPolys && !bad; ++j) {
     clip.oldPD = &cap->polys[j];
     loadCapPolygon();
-    int16_t number;
-    if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
-        !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {
-      bad = 1;
-      break;
+    if (clip.oldPD->attrIdx != lightAttr || lightAttr < 0) {
+      int16_t number;
+      if (!shaderLightNumber(getDescByIndex(cap->attrList, nullptr, clip.oldPD->attrIdx), &number, "shdclppl") ||
+          !(clip.thisLight = lightOfNumber(number, "shdclppl"))) {
+        bad = 1;
+        break;
+      }
+      lightAttr = clip.oldPD->attrIdx;
     }
-    bad = projectBackward() || projectForward();
+    // Projections that cannot make a polygon are left out. A directional light gives every
+    // point the same direction: one whose shadow runs away from the viewer (z < 0) makes no
+    // backward polygon, one that does not (z >= 0) no forward one. A positional light nearer the
+    // viewer than a polygon that lies wholly beyond the plane gives each of its points a
+    // direction of z below 0 (or, where it underflows, of 0, which only a point in the plane
+    // takes): no backward polygon either.
+    const ShadowLight* l = clip.thisLight;
+    const bool directional = !(l->flags & LIGHT_POSITIONAL);
+    const bool noBackward = directional ? l->vector.z < 0.0f : l->vector.z < clip.zMin && clip.zMin > clip.nearCl;
+    const bool noForward = directional && !(l->vector.z < 0.0f);
+    bad = (!noBackward && projectBackward()) || (!noForward && projectForward());
   }
   freeScratch();
   if (!bad && clip.bCount > 0) bad = writeBatch();

@@ -28,8 +28,9 @@ struct ClipState {
   int numv;                  // the cut polygon's point count
   int room;                  // points the scratch arrays oldv, dirv and vald hold
   int newRoom;               // points newv holds
-  Vec3f* oldv;               // the cut polygon
-  Vec3f* dirv;               // the direction toward the light from each point of oldv
+  Vec3f* oldv;               // room for a cut polygon
+  const Vec3f* cutv;         // the cut polygon: oldv, or polyv when nothing was cut away
+  Vec3f* dirv;               // the direction toward the light from each point of cutv
   uint8_t* vald;             // 1 for a point valid for the projection at hand
   Vec3f* newv;               // the projected points
   bool swept;                // newv holds points swept along the plane by a light along it
@@ -51,12 +52,12 @@ void clipRoom(int m);
 // Fetches the positions of the cap polygon at hand into polyv, and their least and greatest z.
 void loadCapPolygon();
 
-// The cap polygon at hand cut at the near plane into oldv: side > 0 keeps its part at z >= near,
+// The cap polygon at hand cut at the near plane into cutv: side > 0 keeps its part at z >= near,
 // side < 0 its part at z <= near, closed by repeating the first point. numv and the result are
 // the number of points, 0 when nothing is left.
 int cutAtNear(int side);
 
-// The projections of the n = numv points of oldv whose validity vald gives: all of them when all
+// The projections of the n = numv points of cutv whose validity vald gives: all of them when all
 // are valid, else the outline completed by bisection points where validity changes (sense > 0:
 // valid is dirv.z > 0, else dirv.z < 0), or by the valid point swept across the plane where its
 // light runs along the plane (dirv.z = 0). Returns the number of points in newv.

@@ -24,15 +24,15 @@ AttrDesc* shadowCopy(const AttrDesc* d, uint8_t shaderFlags) {
 
 // The shadow list's vertices: x, y, 0, 0, z of each working vertex.
 VertList* shadowVerts(VertList* wv) {
-  VertList* sv = newVertList(wv->numVerts, 5, 4, VL_FLOAT, wv->flags);
+  VertList* sv = newVertList(wv->numVerts, VERT_POS_VARS, 4, VL_FLOAT, wv->flags);
   const float* src = vertFloats(wv);
   float* dst = vertFloats(sv);
-  for (int k = 0; k < wv->numVerts; ++k, src += wv->numVars, dst += 5) {
-    dst[0] = src[VX];
-    dst[1] = src[VY];
-    dst[2] = 0.0f;
-    dst[3] = 0.0f;
-    dst[4] = src[VZ];
+  for (int k = 0; k < wv->numVerts; ++k, src += wv->numVars, dst += VERT_POS_VARS) {
+    dst[VX] = src[VX];
+    dst[VY] = src[VY];
+    dst[VNX] = 0.0f;
+    dst[VNY] = 0.0f;
+    dst[VZ] = src[VZ];
   }
   return sv;
 }
@@ -58,7 +58,8 @@ bool facesAway(const PolyList* w, const PolyDesc& d) {
     }
   }
   const float m = static_cast<float>(nv - 1);
-  const Vec3f toViewer{-(pos.x / m), -(pos.y / m), -(pos.z / m)};
+  const Vec3f c = vdiv(pos, m);
+  const Vec3f toViewer{-c.x, -c.y, -c.z};
   return !(vdot(n, toViewer) > 0.0f);
 }
 

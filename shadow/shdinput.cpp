@@ -112,6 +112,16 @@ int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read
   return bad;
 }
 
+// A polygon list left out: refused, as the renderer and the lister refuse it, when an attribute
+// it names does not resolve.
+int resolvedPolys(PolyList* pl, Stream*, PacketHeader*, void*) {
+  takeObj(pl);
+  const bool ok = polyAttrsResolve(pl);
+  dropObj(pl);
+  if (!ok) ourExit(EXIT_ATTRTYPE);
+  return 0;
+}
+
 // An attribute or vertex list: read, and when left out also copied where it stands.
 int takeContext(Stream* in, Stream* out, PacketHeader* hdr, void* arg, PacketHandler read, Context* c) {
   const bool sel = selected(hdr);
@@ -137,8 +147,9 @@ int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   }
   if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
   if (putContext(out)) return 1;
-  // Read as well, without casting: the output holds only lists that read whole.
-  initGetPL(nullptr);
+  // Read as well, without casting: the output holds only lists that read whole and whose
+  // attributes resolve.
+  initGetPL(resolvedPolys);
   int bad = passOnAndRead(in, out, hdr, getPLPac);
   initGetPL(shdcappl);
   return bad;
@@ -162,24 +173,30 @@ int inputCamera(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   return bad;
 }
 
+// A facet array: copied where it stands (in normal mode), as every packet umbragen does not
+// make, and read, so that the next polygon list's attributes are followed through it.
+int inputFacets(Stream* in, Stream* out, PacketHeader* hdr, void*) { return passOnAndRead(in, out, hdr, getFAPac); }
+
 int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
   return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
 }
 
 constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
+constexpr uint32_t FACETS = PAC_HOMARRAY | HA_FACETS << 8;
 
 // Packets of no entry are copied in normal mode by the filter; in shadows-only mode the last
 // entry drops them.
 const PacketAction copyActions[] = {
-    {PAC_ATTRLIST, MAJOR, inputAttrs}, {PAC_VERTLIST, MAJOR, inputVerts},   {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
-    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_CAMERA, MAJOR, inputCamera},
-    {PAC_BUMPCNT, MAJOR, inputBumps},  {0, 0, nullptr},
+    {FACETS, TAG_TYPE_MASK, inputFacets}, {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts},
+    {PAC_SIMPLEPOLYS, MAJOR, inputPolys}, {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights},
+    {PAC_CAMERA, MAJOR, inputCamera},     {PAC_BUMPCNT, MAJOR, inputBumps},    {0, 0, nullptr},
 };
 
 const PacketAction noCopyActions[] = {
-    {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts}, {PAC_SIMPLEPOLYS, MAJOR, inputPolys},
-    {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights}, {PAC_BUMPCNT, MAJOR, inputBumps},
-    {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, skipPacket},                  {0, 0, nullptr},
+    {FACETS, TAG_TYPE_MASK, inputFacets}, {PAC_ATTRLIST, MAJOR, inputAttrs},   {PAC_VERTLIST, MAJOR, inputVerts},
+    {PAC_SIMPLEPOLYS, MAJOR, inputPolys}, {PAC_INDEXPOLYS, MAJOR, inputPolys}, {PAC_LIGHTLIST, MAJOR, inputLights},
+    {PAC_BUMPCNT, MAJOR, inputBumps},     {PAC_CAMERA, MAJOR, inputCamera},    {0, 0, skipPacket},
+    {0, 0, nullptr},
 };
 
 }  // namespace
@@ -190,6 +207,8 @@ void outputHoldsCurrentLists() {
 }
 
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
+  // A light whose attribute does not resolve makes a scene the renderer refuses.
+  if (!lightAttrsResolve(ll)) ourExit(EXIT_ATTRTYPE);
   shd.userLights = 1;
   if (!shd.passBoth || readOnly) return 0;
   if (putLLAct(ll, out, hdr, arg)) return 1;

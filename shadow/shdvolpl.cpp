@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/Error.h"
+#include "runtime/getBytes.h"
 #include "scene/LastWritten.h"
 #include "shadow/edges.h"
 #include "shadow/shdRun.h"
@@ -70,23 +71,47 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
   const Vec3f* ev = edgePoints(&points);
 
   SideBatch b{cap, takeObj(newSimplePolys(BATCH_POLYS, 0, 0)), out, 0, 0};
-  b.w->vertList = takeObj(newVertList(BATCH_VERTS, 6, 4, VL_FLOAT, 0));
+  b.w->vertList = takeObj(newVertList(BATCH_VERTS, VERT_VARS, 4, VL_FLOAT, 0));
   b.w->attrList = takeObj(dupAttrList(cap->attrList));
   b.w->numPolys = 0;
   b.w->vertList->numVerts = 0;
 
+  // Each end point of a silhouette edge is the end of another one too: its direction toward the
+  // light and its extrusion, worked out at its first edge, serve the next (for the same light).
+  struct Far {
+    const ShadowLight* light;  // null while not worked out
+    Vec3f dir, far;
+  };
+  Far* far = static_cast<Far*>(getLBytes(sizeof(Far) * (static_cast<uint64_t>(points) + 1)));
+  for (int32_t k = 0; k < points; ++k) far[k].light = nullptr;
+  auto farOf = [&](int32_t k, const ShadowLight* light) -> const Far& {
+    Far& f = far[k];
+    if (f.light != light) {
+      f.light = light;
+      f.dir = getLightDir(light, ev[k]);
+      f.far = extrude(ev[k], f.dir);
+    }
+    return f;
+  };
+
   int bad = 0;
+  const ShadowLight* light = nullptr;
+  int16_t lightNumber = 0;
   for (int32_t i = 0; i < edges && !bad; ++i) {
     const EdgeRec& e = ed[i];
     if (e.count == 0) continue;
-    const ShadowLight* light = lightOfNumber(e.light, "shdvolpl");
-    if (!light) {
-      bad = 1;
-      break;
+    if (!light || e.light != lightNumber) {
+      light = lightOfNumber(e.light, "shdvolpl");
+      lightNumber = e.light;
+      if (!light) {
+        bad = 1;
+        break;
+      }
     }
     const Vec3f a = ev[e.a], bp = ev[e.b];
-    const Vec3f da = getLightDir(light, a), db = getLightDir(light, bp);
-    const Vec3f a2 = extrude(a, da), b2 = extrude(bp, db);
+    const Far& fa = farOf(e.a, light);
+    const Far& fb = farOf(e.b, light);
+    const Vec3f da = fa.dir, a2 = fa.far, b2 = fb.far;
     const Vec3f edge = e.count > 0 ? vsub(a, bp) : vsub(bp, a);
     Vec3f n = vcross(da, edge);
     const float nn = vdot(n, n);
@@ -109,8 +134,8 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
       d.attrIdx = e.attr;
       d.numVerts = QUAD_VERTS;
       d.firstVert = static_cast<int16_t>(b.v);
-      float* dst = vertFloats(b.w->vertList) + static_cast<int64_t>(b.v) * 6;
-      for (int k = 0; k < QUAD_VERTS; ++k) setVert(dst + 6 * k, order[k], n);
+      float* dst = vertFloats(b.w->vertList) + static_cast<int64_t>(b.v) * VERT_VARS;
+      for (int k = 0; k < QUAD_VERTS; ++k) setVert(dst + VERT_VARS * k, order[k], n);
       ++b.p;
       b.v += QUAD_VERTS;
     }
@@ -118,6 +143,7 @@ int shdvolpl(PolyList* cap, Stream* out, PacketHeader*) {
   }
   if (!bad && b.p > 0) bad = writeBatch(&b);
 
+  freeBytes(far);
   freeEdgeList();
   dropObj(b.w);
   return bad;

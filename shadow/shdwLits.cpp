@@ -47,18 +47,6 @@ int gatherLights() {
   return getLights();
 }
 
-Vec3f getPositionalDir(Vec3f position, Vec3f p) {
-  Vec3f d = vsub(position, p);
-  float len = std::sqrt(vdot(d, d));
-  if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
-  return {d.x / len, d.y / len, d.z / len};
-}
-
-Vec3f getLightDir(const ShadowLight* light, Vec3f p) {
-  if (!(light->flags & LIGHT_POSITIONAL)) return light->vector;
-  return getPositionalDir(light->vector, p);
-}
-
 const ShadowLight* findLight(int16_t number) {
   // Light numbers are index + lightOffset kept in 16 bits, so the index is their difference in
   // 16 bits, whatever -I was.

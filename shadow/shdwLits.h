@@ -2,8 +2,10 @@
 // direction from a point toward a light.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "scene/LightList.h"
 #include "shadow/shdMath.h"
 
 // One shadow-casting light.
@@ -23,11 +25,22 @@ int getLights();
 // nothing. 0, or getLights' failure.
 int gatherLights();
 
-// The direction toward the light seen from p: a directional light's stored vector; for a
-// positional light the unit vector from p to its position, (0, 0, 0) at the position itself.
-Vec3f getLightDir(const ShadowLight* light, Vec3f p);
-// The same rule for a light taken as positional, whatever its flags.
-Vec3f getPositionalDir(Vec3f position, Vec3f p);
+// The rule for a light taken as positional, whatever its flags: the unit vector from p to its
+// position, (0, 0, 0) at the position itself. Static, like the operations of shdMath.h, and
+// inline, since every cap polygon and every corner asks for it.
+static inline Vec3f getPositionalDir(Vec3f position, Vec3f p) {
+  Vec3f d = vsub(position, p);
+  float len = std::sqrt(vdot(d, d));
+  if (len == 0.0f) return {0.0f, 0.0f, 0.0f};
+  return vdiv(d, len);
+}
+
+// The direction toward the light seen from p: a directional light's stored vector; a positional
+// light's by the rule above.
+static inline Vec3f getLightDir(const ShadowLight* light, Vec3f p) {
+  if (!(light->flags & LIGHT_POSITIONAL)) return light->vector;
+  return getPositionalDir(light->vector, p);
+}
 
 // The light of a light number (a shadow shader's sp): lits[number - lightOffset], the
 // difference taken in 16 bits as the number was made; null when it names none.

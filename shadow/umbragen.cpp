@@ -2,6 +2,8 @@
 // light. The options fill the run settings; the work is the driver's (runUmbragen).
 #include "shadow/umbragen.h"
 
+#include <malloc.h>
+
 #include <cfloat>
 #include <cstdint>
 
@@ -33,6 +35,11 @@ constexpr ProgramInfo UMBRAGEN = {
 }  // namespace
 
 void umbragenMain(int argc, char** argv) {
+  // Every polygon list comes and goes with blocks of about the same sizes. Kept by the allocator
+  // once freed, instead of given back to the system and asked for again, they cost no fresh
+  // pages for each list; what is kept is never more than the run needed at once.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   startProgram(UMBRAGEN, argc, argv);
   initShadowRun();
   Camera* override = newCamera();

@@ -1,17 +1,21 @@
-// The edge table alone: the edges of one cap list of a closed sphere of about n triangles (each
-// edge used once in each direction, each point by six triangles), entered as mkEdgeList enters
-// them, through the hash tables and by searching the records in order. Prints the best of a few
-// runs of each, in milliseconds, and checks that both give the same records.
+// The edge table alone: mkEdgeList on one cap list of about n triangles (a simple list of closed
+// triangles, four vertices each, as umbragen's cap files hold them), through the tables and by
+// the search in order. The list is a closed sphere (each edge used once in each direction, each
+// point by six triangles) or a square piece of the benchmark's ground grid (open at its border,
+// its coordinates multiples of one step). Prints the triangles, the edges, the best of a few runs
+// of each in milliseconds and their ratio, and checks that both give the same records and points.
 //
-//   edgetable_bench triangles
+//   edgetable_bench triangles [sphere|grid]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "runtime/runtimeLib.h"
-#include "shadow/edges.h"
+#include "scene/sceneLib.h"
+#include "shadow/shadowLib.h"
 
 namespace {
 
@@ -36,34 +40,82 @@ std::vector<Tri> sphere(int triangles) {
   return t;
 }
 
-double build(const std::vector<Tri>& tris, bool linear, int32_t* edges) {
+std::vector<Tri> grid(int triangles) {
+  const int cells = std::max(1, int(std::lround(std::sqrt(triangles / 2.0))));
+  const float step = 12.0f;
+  std::vector<Tri> t;
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j) {
+      const Vec3f a{-3000 + j * step, -600, 500 + i * step}, b{-3000 + (j + 1) * step, -600, 500 + i * step};
+      const Vec3f d{-3000 + (j + 1) * step, -600, 500 + (i + 1) * step}, e{-3000 + j * step, -600, 500 + (i + 1) * step};
+      t.push_back({{a, d, b}});
+      t.push_back({{a, e, d}});
+    }
+  return t;
+}
+
+// The cap list: one closed polygon of four vertices a triangle, under a shadow shader of light 0.
+PolyList* capList(const std::vector<Tri>& tris) {
+  const int n = int(tris.size());
+  PolyList* cap = takeObj(newSimplePolys(n, n, 0));
+  VertList* vl = newVertList(4 * n, 6, 4, VL_FLOAT, 0);
+  float* v = vertFloats(vl);
+  for (int j = 0; j < n; ++j)
+    for (int k = 0; k < 4; ++k) setVert(v + 6 * (4 * j + k), tris[size_t(j)].p[k % 3], Vec3f{0, 0, 1});
+  AttrList* al = newAttrList(1, 0, 0);
+  al->entries[0].desc = getDefaultSD(SHADER_SHADOW);
+  bindListsToPL(cap, al, vl, nullptr);
+  for (int j = 0; j < n; ++j) cap->polys[j] = {int16_t(j), 0, 4, int16_t(4 * j)};
+  return cap;
+}
+
+struct Result {
+  std::vector<EdgeRec> edges;
+  std::vector<Vec3f> points;
+};
+
+double build(PolyList* cap, bool linear, Result* r) {
   useLinearEdgeSearch(linear);
   auto t0 = std::chrono::steady_clock::now();
-  beginEdgeList(int32_t(3 * tris.size()));
-  for (const Tri& t : tris)
-    for (int k = 0; k < 3; ++k) addedge(t.p[k], t.p[(k + 1) % 3], 0, 0);
-  edgeRecords(edges);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  if (mkEdgeList(cap)) exit(1);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  int32_t ne, np;
+  const EdgeRec* e = edgeRecords(&ne);
+  const Vec3f* p = edgePoints(&np);
+  r->edges.assign(e, e + ne);
+  r->points.assign(p, p + np);
+  freeEdgeList();
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "Usage: edgetable_bench triangles\n");
+  const bool isGrid = argc == 3 && strcmp(argv[2], "grid") == 0;
+  if (argc < 2 || argc > 3 || (argc == 3 && !isGrid && strcmp(argv[2], "sphere") != 0)) {
+    fprintf(stderr, "Usage: edgetable_bench triangles [sphere|grid]\n");
     return 90;
   }
   setMaxBlockSize(4294967258ull);
-  std::vector<Tri> tris = sphere(atoi(argv[1]));
+  initShadowRun();
+  const std::vector<Tri> tris = isGrid ? grid(atoi(argv[1])) : sphere(atoi(argv[1]));
+  if (4 * tris.size() > 32767) {
+    fprintf(stderr, "edgetable_bench: %zu triangles, more than a cap list of 32767 vertices holds\n", tris.size());
+    return 90;
+  }
+  PolyList* cap = capList(tris);
   double hashed = 1e30, linear = 1e30;
-  int32_t eh = 0, el = 0;
-  for (int r = 0; r < 5; ++r) hashed = std::min(hashed, build(tris, false, &eh));
-  for (int r = 0; r < 2; ++r) linear = std::min(linear, build(tris, true, &el));
-  if (eh != el) {
-    fprintf(stderr, "edgetable_bench: %d edges hashed, %d searched in order\n", eh, el);
+  Result rh, rl;
+  for (int r = 0; r < 21; ++r) hashed = std::min(hashed, build(cap, false, &rh));
+  for (int r = 0; r < 2; ++r) linear = std::min(linear, build(cap, true, &rl));
+  const bool same = rh.edges.size() == rl.edges.size() && rh.points.size() == rl.points.size() &&
+                    memcmp(rh.edges.data(), rl.edges.data(), rh.edges.size() * sizeof(EdgeRec)) == 0 &&
+                    memcmp(rh.points.data(), rl.points.data(), rh.points.size() * sizeof(Vec3f)) == 0;
+  if (!same) {
+    fprintf(stderr, "edgetable_bench: the tables and the search in order give other records\n");
     return 1;
   }
-  freeEdgeList();
-  printf("%zu %d %.3f %.3f %.0f\n", tris.size(), eh, hashed, linear, linear / hashed);
+  dropObj(cap);
+  printf("%zu %zu %.3f %.3f %.0f\n", tris.size(), rh.edges.size(), hashed, linear, linear / hashed);
   return 0;
 }

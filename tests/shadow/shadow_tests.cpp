@@ -58,7 +58,9 @@ void expectSame(const Table& a, const Table& b) {
   ASSERT_EQ(a.edges.size(), b.edges.size());
   for (size_t i = 0; i < a.edges.size(); ++i) {
     const EdgeRec &x = a.edges[i], &y = b.edges[i];
-    EXPECT_TRUE(x.light == y.light && x.count == y.count && x.attr == y.attr && x.a == y.a && x.b == y.b) << i;
+    EXPECT_TRUE(x.light == y.light && x.count == y.count && x.attr == y.attr && x.a == y.a && x.b == y.b &&
+                x.next == y.next)
+        << i;
   }
   ASSERT_EQ(a.points.size(), b.points.size());
   for (size_t i = 0; i < a.points.size(); ++i)
@@ -89,6 +91,86 @@ TEST_F(ShadowLib, HashedEdgesEqualTheSearchInOrder) {
   for (const EdgeRec& e : hashed.edges) zero += e.count == 0;
   EXPECT_GT(zero, 0);
   EXPECT_LT(size_t(zero), hashed.edges.size());
+}
+
+// Cap lists of random polygons over a few points (closed and open, from 1 to 20 vertices,
+// repeated corners, spikes that go back along an edge, -0.0 beside 0.0, NaN corners; an indexed
+// list's vertices sharing values), under two lights: mkEdgeList, which looks each corner up
+// once, gives the records and points of looking up both ends of every edge in order.
+TEST_F(ShadowLib, CornerLookupsGiveTheTableOfEveryEdge) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  uint32_t seed = 777;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  const int poolSize = 40;
+  std::vector<Vec3f> pool;
+  for (int i = 0; i < poolSize; ++i) {
+    uint32_t r = next();
+    float x = float(r % 4), y = float(r / 4 % 3);
+    pool.push_back(r % 8 == 0 ? Vec3f{nan, y, 0} : Vec3f{x == 0 && r % 2 ? -0.0f : x, y, r % 5 == 0 ? -0.0f : 0.0f});
+  }
+  AttrList* al = takeObj(newAttrList(2, 0, 0));
+  for (int i = 0; i < 2; ++i) {
+    al->entries[i].desc = getDefaultSD(SHADER_SHADOW);
+    setSdSp(al->entries[i].desc, int16_t(i));
+  }
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "simple");
+    // Polygons as lists of pool points (indexed: of pool vertices).
+    std::vector<std::vector<int>> polys;
+    int vertexUses = 0;
+    for (int j = 0; j < 400; ++j) {
+      const int corners = 1 + int(next() % 12 == 0 ? 16 + next() % 4 : next() % 5);
+      std::vector<int> c;
+      for (int k = 0; k < corners; ++k) {
+        const uint32_t r = next();
+        if (k > 0 && r % 9 == 0) c.push_back(c.back());              // the same corner again
+        else if (k > 1 && r % 11 == 0) c.push_back(c[size_t(k - 2)]);  // back along the last edge
+        else c.push_back(int(r % poolSize));
+      }
+      if (next() % 6 != 0) c.push_back(c[0]);  // most close
+      vertexUses += int(c.size());
+      polys.push_back(c);
+    }
+    VertList* vl = newVertList(indexed ? poolSize : vertexUses, 6, 4, VL_FLOAT, 0);
+    float* v = vertFloats(vl);
+    PolyList* cap;
+    if (indexed) {
+      for (int i = 0; i < poolSize; ++i) setVert(v + 6 * i, pool[size_t(i)], Vec3f{0, 0, 1});
+      IndexPolys* ip = newIndexPolys(int(polys.size()), vertexUses, 0, 0);
+      int n = 0;
+      for (size_t j = 0; j < polys.size(); ++j) {
+        ip->polys[j] = {int16_t(j), int16_t(j % 3 == 0), int16_t(polys[j].size()), int16_t(n)};
+        for (int c : polys[j]) ip->vertNums[n++] = int16_t(c);
+      }
+      cap = ip;
+    } else {
+      SimplePolys* sp = newSimplePolys(int(polys.size()), 0, 0);
+      int n = 0;
+      for (size_t j = 0; j < polys.size(); ++j) {
+        sp->polys[j] = {int16_t(j), int16_t(j % 3 == 0), int16_t(polys[j].size()), int16_t(n)};
+        for (int c : polys[j]) setVert(v + 6 * n++, pool[size_t(c)], Vec3f{0, 0, 1});
+      }
+      cap = sp;
+    }
+    takeObj(cap);
+    ASSERT_EQ(bindListsToPL(cap, al, vl, nullptr), 0);
+    Table t[2];
+    for (bool linear : {false, true}) {
+      useLinearEdgeSearch(linear);
+      ASSERT_EQ(mkEdgeList(cap), 0);
+      int32_t ne, np;
+      const EdgeRec* e = edgeRecords(&ne);
+      const Vec3f* p = edgePoints(&np);
+      t[linear] = Table{{e, e + ne}, {p, p + np}};
+      freeEdgeList();
+    }
+    expectSame(t[0], t[1]);
+    int zero = 0;
+    for (const EdgeRec& e : t[0].edges) zero += e.count == 0;
+    EXPECT_GT(zero, 0);
+    dropObj(cap);
+  }
+  dropObj(al);
 }
 
 // A square run both ways cancels; a degenerate edge is not recorded; a NaN point equals none,

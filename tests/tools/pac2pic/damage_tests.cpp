@@ -1,6 +1,6 @@
 // Scenes whose attributes do not resolve: pacdump and pac2pic give the same verdict on each, the
 // lookup's one message and exit code 52, and both take the scenes whose attributes do resolve.
-// umbragen refuses the polygon attributes it looks up itself.
+// umbragen refuses them too: an index outside the list with its own message and code 35.
 #include <sys/stat.h>
 
 #include "tests/tools/pac2pic/Pac2picTest.h"
@@ -34,7 +34,7 @@ struct DamageCase {
   const char* name;
   void (*scene)(SceneBuilder& b);  // the damaged record is the last packet
   std::string message;             // empty: the attributes resolve
-  int umbragenCode = 0;            // umbragen's refusal and its message, 0 where it does not look
+  int umbragenCode = 0;            // umbragen's own refusal and its message; 0: the lookup's, 52
   std::string umbragenMessage{};
 };
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -116,6 +116,8 @@ TEST_P(Damage, PacdumpAndPac2picGiveTheSameVerdict) {
     EXPECT_EQ(dump.err, "");
     EXPECT_EQ(draw.exitCode, 0) << draw.err;
     EXPECT_EQ(draw.err, "");
+    RunResult shade = run("umbragen", {"in.pac", "shadowed.pac"});
+    EXPECT_EQ(shade.exitCode, 0) << shade.err;
     return;
   }
   // The damaged packet's line ends the listing.
@@ -131,11 +133,11 @@ TEST_P(Damage, PacdumpAndPac2picGiveTheSameVerdict) {
   EXPECT_EQ(draw.err, c.message);
   struct stat st;
   EXPECT_NE(stat(file("out.pic").c_str(), &st), 0);
-  if (c.umbragenCode) {
-    RunResult shade = run("umbragen", {"in.pac", "shadowed.pac"});
-    EXPECT_EQ(shade.exitCode, c.umbragenCode);
-    EXPECT_EQ(shade.err, c.umbragenMessage);
-  }
+  // umbragen refuses it too, with its own message where it has one, and makes no output.
+  RunResult shade = run("umbragen", {"in.pac", "shadowed.pac"});
+  EXPECT_EQ(shade.exitCode, c.umbragenCode ? c.umbragenCode : 52);
+  EXPECT_EQ(shade.err, c.umbragenCode ? c.umbragenMessage : c.message);
+  EXPECT_NE(stat(file("shadowed.pac").c_str(), &st), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Damage, ::testing::ValuesIn(CASES), [](const auto& info) { return std::string(info.param.name); });

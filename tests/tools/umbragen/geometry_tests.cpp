@@ -263,6 +263,22 @@ TEST_F(Geometry, GreyAndColouredShadowShaders) {
   std::vector<int> attrs;
   for (const Poly& p : cap.polys.polys) attrs.push_back(p.attrIdx);
   EXPECT_EQ(attrs, (std::vector<int>{0, 0, 1, 0}));
+
+  // With no opaque shader, a polygon of no shader still needs the grey one: it is drawn opaque.
+  SceneBuilder noOpaque;
+  addLights(noOpaque, {{0, {0, 0, 1}}});
+  values.clear();
+  for (int i = 0; i < 2; ++i) addPolygon(values, square(20.0f * i, 0, 1000, 10), {0, 0, 1});
+  noOpaque.attrs({Shader{.shader = 3, .color = {70, 80, 90, 128}}, Table{.name = "wood"}})
+      .verts({.values = values})
+      .simple({.polys = {{0, 0, 5, 0}, {1, 1, 5, 5}}});
+  write(noOpaque);
+  ASSERT_EQ(umbragen({"in.pac", "out.pac"}).exitCode, 0);
+  cap = groupAt(packetsOf(), 6);
+  EXPECT_EQ(cap.descs, (std::vector<std::string>{shadowDesc(GREY, 0x10, 0, 1), shadowDesc({70, 80, 90, 128}, 0x10, 0, 1)}));
+  attrs.clear();
+  for (const Poly& p : cap.polys.polys) attrs.push_back(p.attrIdx);
+  EXPECT_EQ(attrs, (std::vector<int>{1, 0}));
 }
 
 // An indexed list: two triangles sharing an edge share their cap vertices, and the shared edge,
