@@ -144,6 +144,9 @@ void initRaster(Raster& r, Frame& f) {
   r.blockCols = (r.tileCols + TILE_BLOCK - 1) / TILE_BLOCK;
   const uint64_t blockRows = static_cast<uint64_t>((r.tileRows + TILE_BLOCK - 1) / TILE_BLOCK);
   r.blockFloor = static_cast<float*>(getLBytes(static_cast<uint64_t>(r.blockCols) * blockRows * sizeof(float)));
+  // Until floorTiles no surface lies anywhere, and nothing is passed over.
+  std::fill_n(r.tileFloor, static_cast<size_t>(r.tileCols) * static_cast<size_t>(r.tileRows), 0.0f);
+  std::fill_n(r.blockFloor, static_cast<size_t>(r.blockCols) * blockRows, 0.0f);
   r.clipped.grow(16);
   r.sx.grow(16);
   r.sy.grow(16);

@@ -62,15 +62,16 @@ struct Raster {
   AccVector<ScreenVert> guard[2];  // the projection cut to the guard band, and the cut before
   AccVector<SideEdge> sides[2];    // the two sides of an outline the row walk takes
   double* spanInvz;                // one row of 1 / z
+  float* spanCh;                   // one row of channels
   bool stop;                       // set by a span sink: the fill ends after its span
   float* tileFloor;                // per tile of the picture the least depth in it (floorTiles)
   int tileCols, tileRows;
   float* blockFloor;               // the same per block of TILE_BLOCK x TILE_BLOCK tiles
   int blockCols;
-  float* spanCh;                   // one row of channels
 };
 
-// The tiles of tileFloor: squares of this many pixels, from the top left corner.
+// The tiles of tileFloor: squares of TILE pixels from the top left corner, in blocks of
+// TILE_BLOCK tiles a side.
 constexpr int TILE = 16;
 constexpr int TILE_BLOCK = 4;
 
@@ -82,9 +83,9 @@ void freeRaster(Raster& r);
 int clipNear(Raster& r, const RVert* v, int n, int nch, double near);
 
 // Projects r.clipped's first n vertices and hands every covered span to the sink, in order
-// down the rows, until the sink sets r.stop. A pixel is
-// covered when its centre lies inside the polygon by the even-odd rule, or on its left or top
-// edge, so polygons that share an edge cover each pixel along it once.
+// down the rows, until the sink sets r.stop. A pixel is covered when its centre lies inside the
+// polygon by the even-odd rule, or on its left or top edge, so polygons that share an edge
+// cover each pixel along it once.
 //
 // A projection reaching far beyond the picture (a vertex just past the near plane, or a scene
 // of huge coordinates) is first cut, in floating point, to a guard band around it, so that
@@ -117,8 +118,8 @@ void floorTiles(Raster& r);
 // multiplication and addition a pixel; a pixel whose comparison with the depth lies closer to
 // the threshold than the two values can differ is decided on the interpolated value, so the
 // counts are those of fillClipped's spans exactly. A polygon taller than a tile is passed over
-// a tile row at a time wherever it lies behind (beyond the factor) the farthest surface of the
-// tiles it crosses there.
+// a block row or a tile row at a time wherever it lies behind (beyond the factor) the farthest
+// surface of the blocks or tiles it crosses there.
 void countClipped(Raster& r, int n, const CountTarget& target);
 
 // Draws the outline of r.clipped's first n vertices, projected (and cut as above), in one
