@@ -181,7 +181,7 @@ AttrList* codeAttrs(PolyList* pl, int16_t* codes) {
   return shadowAL;
 }
 
-int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
+int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void* arg) {
   takeObj(pl);
   // Refused before anything of the list is written: an index outside the list as a refused
   // packet (35), any other attribute that does not resolve as the lookup refuses it (52).
@@ -217,7 +217,7 @@ int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void*) {
       dropObj(pl);
       return 1;
     }
-    outputHoldsCurrentLists();
+    outputHoldsCurrentLists(arg);
   }
   if (!casts) {
     dropObj(pl);

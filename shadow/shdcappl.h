@@ -10,7 +10,7 @@
 // Writes the list to the output (unless shadows only) and appends, for every shadow-casting
 // light, the polygons that face the light to that light's cap file. A list whose polygons are
 // not all plain attribute indices of its attribute list, or whose vertices cannot be read as
-// floats of six values, is refused.
+// floats of six values, is refused. arg is the input walk's (shdinput.h).
 int shdcappl(PolyList* pl, Stream* out, PacketHeader* hdr, void* arg);
 
 // Fills codes (one per attribute of the list's attribute list) with the index each attribute's

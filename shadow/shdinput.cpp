@@ -23,33 +23,37 @@ struct Match {
   uint32_t tag, mask;
   int16_t sense;
 };
-Match match{0, 0, 1};
 
-// The attribute lists, and the vertex lists, read so far (the current one is the last), and which
-// of them the output holds last, so that a list copied as it stands finds the current ones in
-// front of it. Counted, not held: nothing of a run outlives it.
+// The current attribute list, or vertex list, as the output stands: whether the output lacks
+// it (it was read and not copied), so that a list copied as it stands after it gets it written
+// in front.
 struct Context {
-  uint32_t read, out;
+  bool owed;
   int16_t value;  // the current list's own packet value
 };
-Context attrs{0, 0, 0}, verts{0, 0, 0};
 
-Camera* overrideCam = nullptr;
-bool readOnly = false;  // a packet left out is being read: the callbacks write nothing
+// The walk's argument, which its actions and the callbacks of the lists it takes get.
+struct InputWalk {
+  Match match;
+  Context attrs, verts;
+  Camera* override;  // the override camera of the run, or null
+};
 
-bool selected(const PacketHeader* hdr) {
-  return ((tagWord(hdr->tag) & match.mask) == match.tag ? 1 : 0) == match.sense;
+InputWalk& walkOf(void* arg) { return *static_cast<InputWalk*>(arg); }
+
+bool selected(const InputWalk& w, const PacketHeader* hdr) {
+  return ((tagWord(hdr->tag) & w.match.mask) == w.match.tag ? 1 : 0) == w.match.sense;
 }
 
 // Writes the current attribute and vertex lists, each unless the output holds it already.
-int putContext(Stream* out) {
-  if (AttrList* al = getCurrAL(); al && attrs.out != attrs.read) {
-    if (putAttrListPac(out, al, attrs.value)) return 1;
-    attrs.out = attrs.read;
+int putContext(InputWalk& w, Stream* out) {
+  if (AttrList* al = getCurrAL(); al && w.attrs.owed) {
+    if (putAttrListPac(out, al, w.attrs.value)) return 1;
+    w.attrs.owed = false;
   }
-  if (VertList* vl = getCurrVL(); vl && verts.out != verts.read) {
-    if (putVertListPac(out, vl, verts.value)) return 1;
-    verts.out = verts.read;
+  if (VertList* vl = getCurrVL(); vl && w.verts.owed) {
+    if (putVertListPac(out, vl, w.verts.value)) return 1;
+    w.verts.owed = false;
   }
   return 0;
 }
@@ -89,26 +93,20 @@ uint8_t* fetchPayload(Stream* in, uint32_t n, uint32_t* got) {
 }
 
 // A packet left out that the walk must read all the same: copied as it stands (in normal mode),
-// then read from the copy, its callback writing nothing.
+// then read from the copy. The reader's callback gets no output stream, so writes nothing.
 int passOnAndRead(Stream* in, Stream* out, PacketHeader* hdr, PacketHandler read) {
-  readOnly = true;
-  int bad;
-  if (!shd.passBoth || hdr->numBytes <= 0) {
-    bad = shd.passBoth && putPacketHeader(out, hdr) ? 1 : read(in, out, hdr, nullptr);
-  } else {
-    // One packet's payload, held while it is written out and read back.
-    const uint32_t n = static_cast<uint32_t>(hdr->numBytes);
-    uint32_t got = 0;
-    uint8_t* bytes = fetchPayload(in, n, &got);
-    bad = got < n || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
-    if (!bad) {
-      Stream* copy = sOpenStream(bytes, static_cast<int32_t>(n), STREAM_READ);
-      bad = copy ? read(copy, out, hdr, nullptr) : 1;
-      if (copy) closeStream(copy);
-    }
-    freeBytes(bytes);
+  if (!shd.passBoth || hdr->numBytes <= 0) return shd.passBoth && putPacketHeader(out, hdr) ? 1 : read(in, nullptr, hdr, nullptr);
+  // One packet's payload, held while it is written out and read back.
+  const uint32_t n = static_cast<uint32_t>(hdr->numBytes);
+  uint32_t got = 0;
+  uint8_t* bytes = fetchPayload(in, n, &got);
+  int bad = got < n || putPacketHeader(out, hdr) || storeItem(out, bytes, n);
+  if (!bad) {
+    Stream* copy = sOpenStream(bytes, static_cast<int32_t>(n), STREAM_READ);
+    bad = copy ? read(copy, nullptr, hdr, nullptr) : 1;
+    if (copy) closeStream(copy);
   }
-  readOnly = false;
+  freeBytes(bytes);
   return bad;
 }
 
@@ -124,29 +122,29 @@ int resolvedPolys(PolyList* pl, Stream*, PacketHeader*, void*) {
 
 // An attribute or vertex list: read, and when left out also copied where it stands.
 int takeContext(Stream* in, Stream* out, PacketHeader* hdr, void* arg, PacketHandler read, Context* c) {
-  const bool sel = selected(hdr);
+  const bool sel = selected(walkOf(arg), hdr);
   if (sel ? read(in, out, hdr, arg) : passOnAndRead(in, out, hdr, read)) return 1;
   c->value = hdr->tag.value;
-  ++c->read;
-  if (!sel && shd.passBoth) c->out = c->read;
+  c->owed = sel || !shd.passBoth;
   return 0;
 }
 
 int inputAttrs(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  return takeContext(in, out, hdr, arg, getALPac, &attrs);
+  return takeContext(in, out, hdr, arg, getALPac, &walkOf(arg).attrs);
 }
 
 int inputVerts(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  return takeContext(in, out, hdr, arg, getVLPac, &verts);
+  return takeContext(in, out, hdr, arg, getVLPac, &walkOf(arg).verts);
 }
 
 int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  if (selected(hdr)) {
+  InputWalk& w = walkOf(arg);
+  if (selected(w, hdr)) {
     // Written again (or dropped) by shdcappl, which says so.
     return getPLPac(in, out, hdr, arg);
   }
   if (!shd.passBoth) return skipPacket(in, out, hdr, nullptr);
-  if (putContext(out)) return 1;
+  if (putContext(w, out)) return 1;
   // Read as well, without casting: the output holds only lists that read whole and whose
   // attributes resolve.
   initGetPL(resolvedPolys);
@@ -156,20 +154,21 @@ int inputPolys(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
 }
 
 int inputLights(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  if (selected(hdr)) {
-    return getLLPac(in, out, hdr, arg);
-  }
-  if (shd.passBoth && putContext(out)) return 1;
+  InputWalk& w = walkOf(arg);
+  if (selected(w, hdr)) return getLLPac(in, out, hdr, arg);
+  if (shd.passBoth && putContext(w, out)) return 1;
   return passOnAndRead(in, out, hdr, getLLPac);
 }
 
 int inputCamera(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  if (selected(hdr)) return getCAMPac(in, out, hdr, arg);
+  const InputWalk& w = walkOf(arg);
+  if (selected(w, hdr)) return getCAMPac(in, out, hdr, arg);
+  Camera* over = w.override;
   // Read as it stands: the output holds it unchanged, and the near plane must be its own.
-  const uint16_t given = overrideCam ? overrideCam->flags : 0;
-  if (overrideCam) overrideCam->flags = 0;
+  const uint16_t given = over ? over->flags : 0;
+  if (over) over->flags = 0;
   int bad = passOnAndRead(in, out, hdr, getCAMPac);
-  if (overrideCam) overrideCam->flags = given;
+  if (over) over->flags = given;
   return bad;
 }
 
@@ -178,7 +177,7 @@ int inputCamera(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
 int inputFacets(Stream* in, Stream* out, PacketHeader* hdr, void*) { return passOnAndRead(in, out, hdr, getFAPac); }
 
 int inputBumps(Stream* in, Stream* out, PacketHeader* hdr, void* arg) {
-  return selected(hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
+  return selected(walkOf(arg), hdr) ? inputBumpCnts(in, out, hdr, arg) : passOn(in, out, hdr);
 }
 
 constexpr uint32_t MAJOR = TAG_MAJOR_MASK;  // the tables compare the major type only
@@ -201,18 +200,19 @@ const PacketAction noCopyActions[] = {
 
 }  // namespace
 
-void outputHoldsCurrentLists() {
-  attrs.out = attrs.read;
-  verts.out = verts.read;
+void outputHoldsCurrentLists(void* walk) {
+  InputWalk& w = walkOf(walk);
+  w.attrs.owed = w.verts.owed = false;
 }
 
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg) {
   // A light whose attribute does not resolve makes a scene the renderer refuses.
   if (!lightAttrsResolve(ll)) ourExit(EXIT_ATTRTYPE);
   shd.userLights = 1;
-  if (!shd.passBoth || readOnly) return 0;
+  // A light list left out is read with no output: it is copied as it stands.
+  if (!shd.passBoth || !out) return 0;
   if (putLLAct(ll, out, hdr, arg)) return 1;
-  outputHoldsCurrentLists();
+  outputHoldsCurrentLists(arg);
   return 0;
 }
 
@@ -222,25 +222,23 @@ int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg) 
     Error("umbragen: damaged camera: its near distance %g is not a finite number\n", static_cast<double>(cam->near));
     return 1;
   }
-  // A failed write leaves the stream failed, so the next write stops the walk.
-  if (shd.passBoth && !readOnly) putCAMPac(cam, out, hdr, arg);
+  // A failed write leaves the stream failed, so the next write stops the walk. A camera left
+  // out is read with no output, which putCAMPac writes nothing to.
+  if (shd.passBoth) putCAMPac(cam, out, hdr, arg);
   return 0;
 }
 
 void processInputPackets(PacketFilter* pf, Camera* override) {
-  match = Match{tagWord(pf->matchTag), tagWord(pf->matchMask), pf->sense};
+  InputWalk walk{Match{tagWord(pf->matchTag), tagWord(pf->matchMask), pf->sense}, Context{false, 0}, Context{false, 0},
+                 override};
   initMatch(pf, nullptr);
-  overrideCam = override;
-  readOnly = false;
-  attrs = verts = Context{0, 0, 0};
   shd.initCaps = 1;
   initGetPL(shdcappl);
   shd.actions = shd.passBoth ? copyActions : noCopyActions;
-  if (filterPackets(pf, shd.actions, nullptr)) ourExit(walkFailureCode(pf));
+  if (filterPackets(pf, shd.actions, &walk)) ourExit(walkFailureCode(pf));
   freeGetPL();
   if (shd.sceneExtent > shd.worldSize)
     Error("umbragen: WARNING the world size %g is smaller than the scene, which reaches %g from the origin: its "
           "shadows are cut off at the world's faces\n",
           static_cast<double>(shd.worldSize), static_cast<double>(shd.sceneExtent));
-  overrideCam = nullptr;
 }

@@ -27,9 +27,11 @@
 void processInputPackets(PacketFilter* pf, Camera* override);
 
 // The output holds the current attribute and vertex lists now (a list was written with them): a
-// list copied as it stands after them needs them no more.
-void outputHoldsCurrentLists();
+// list copied as it stands after them needs them no more. walk is the input walk's argument,
+// which the callbacks of the lists it takes get.
+void outputHoldsCurrentLists(void* walk);
 
-// The light-list and camera callbacks of the run.
+// The light-list and camera callbacks of the run. A list or camera that the input walk leaves out
+// is read with no output stream: the callback writes nothing.
 int lightPackets(LightList* ll, Stream* out, PacketHeader* hdr, void* arg);
 int handleCameraPackets(Camera* cam, Stream* out, PacketHeader* hdr, void* arg);
