@@ -2,8 +2,6 @@
 // direction from a point toward a light.
 #include "shadow/shdwLits.h"
 
-#include <cmath>
-
 #include "runtime/Error.h"
 #include "runtime/getBytes.h"
 #include "scene/LightList.h"
@@ -19,20 +17,18 @@ int getLights() {
   LightList* ll = getCurrLL();
   VertList* vl = floatVertList(ll->vertList, "getLights");
   if (!vl) return 1;
-  const float* values = vertFloats(vl);
   if (ll->numLights > 0) shd.lits = static_cast<ShadowLight*>(getLBytes(sizeof(ShadowLight) * ll->numLights));
   shd.lightKnt = ll->numLights;
   // The light list reader has checked every vertIdx against its vertex list.
   for (int i = 0; i < ll->numLights; ++i) {
     const LightDesc& d = ll->lights[i];
-    const float* v = values + static_cast<int64_t>(d.vertIdx) * vl->numVars;
     ShadowLight& s = shd.lits[i];
     s.flags = d.flags;
-    s.vector = (d.flags & LIGHT_POSITIONAL) ? vertPos(v) : vertNormal(v);
+    s.vector = lightVector(d, floatVert(vl, d.vertIdx));
     // It keeps its number, as a direction that nothing faces.
-    if (!std::isfinite(s.vector.x) || !std::isfinite(s.vector.y) || !std::isfinite(s.vector.z)) {
+    if (!finitePoint(s.vector)) {
       Error("umbragen: WARNING light %d has no finite %s: it casts no shadows\n", i,
-            (d.flags & LIGHT_POSITIONAL) ? "position" : "direction");
+            isPositional(d) ? "position" : "direction");
       s.flags = 0;
       s.vector = {0.0f, 0.0f, 0.0f};
     }
