@@ -15,7 +15,6 @@ void initShadowRun() {
   shd.debug = 0;
   shd.userLights = 0;
   shd.initCaps = 1;
-  shd.lightsTaken = 0;
   shd.lightKnt = 0;
   shd.lits = nullptr;
   shd.capFileNameBuf[0] = 0;

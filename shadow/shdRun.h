@@ -20,8 +20,8 @@ struct ShadowRun {
   int16_t umbragenistValue;  // tag value of every packet of a shadow or cap list (-v)
   int16_t debug;             // debugging level (-d): above 0 a failed run keeps its cap files
   int16_t userLights;        // a light list packet has been read
-  int16_t initCaps;          // the next cap-file write creates the cap files
-  int16_t lightsTaken;       // the lights have been gathered (at the first polygon list or bump count)
+  int16_t initCaps;          // the lights are not gathered yet, and the next cap-file write creates
+                             // the cap files (until the first polygon list or bump count is done)
   int16_t lightKnt;          // shadow-casting lights, and cap files
   ShadowLight* lits;         // the lightKnt lights (shdwLits.h), null while there are none
   char capFileNameBuf[CAPFILE_NAME_SIZE];  // the cap file name being built

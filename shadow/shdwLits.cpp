@@ -37,11 +37,7 @@ int getLights() {
   return 0;
 }
 
-int gatherLights() {
-  if (shd.lightsTaken) return 0;
-  shd.lightsTaken = 1;
-  return getLights();
-}
+int gatherLights() { return shd.initCaps ? getLights() : 0; }
 
 const ShadowLight* findLight(int16_t number) {
   // Light numbers are index + lightOffset kept in 16 bits, so the index is their difference in

@@ -21,8 +21,8 @@ struct ShadowLight {
 // when the light list's vertices cannot be read as positions and directions.
 int getLights();
 
-// getLights the first time, once a run (at the first polygon list or bump-count packet); then
-// nothing. 0, or getLights' failure.
+// getLights once a run: while initCaps is set, at the first polygon list or bump-count packet,
+// whose cap-file writes then clear it; after that nothing. 0, or getLights' failure.
 int gatherLights();
 
 // The rule for a light taken as positional, whatever its flags: the unit vector from p to its
